@@ -1,0 +1,19 @@
+# The two entry points of the README: `make run` builds and starts the viewer, `make test` builds and
+# runs every test. Both install what a fresh Debian 12 machine lacks first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build run test
+
+deps:
+	tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/app/viewer
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

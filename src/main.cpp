@@ -1,0 +1,3 @@
+#include "lib/run_application.h"
+
+int main() { app::runApplication(); }

@@ -1,0 +1,36 @@
+import { copyFileSync, mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "vite";
+
+const here = (path) => fileURLToPath(new URL(path, import.meta.url));
+
+// The libraries are loaded as plain scripts (globals), so they are copied, not bundled.
+function copyLibraries() {
+  return {
+    name: "copy-libraries",
+    buildStart() {
+      mkdirSync(here("public/lib"), { recursive: true });
+      copyFileSync(here("node_modules/jquery/dist/jquery.min.js"), here("public/lib/jquery-3.6.0.min.js"));
+      copyFileSync(here("node_modules/howler/dist/howler.js"), here("public/lib/howler.js"));
+    },
+  };
+}
+
+export default defineConfig({
+  root: here("page"),
+  base: "./",
+  publicDir: here("public"),
+  plugins: [copyLibraries()],
+  build: {
+    outDir: here("dist"),
+    emptyOutDir: true,
+    // The asset table maps dist/ and public/ onto the page root side by side.
+    copyPublicDir: false,
+    modulePreload: false,
+  },
+  test: {
+    root: here("."),
+    include: ["tests/page/**/*.test.js"],
+    environment: "jsdom",
+  },
+});
