@@ -97,6 +97,9 @@ int embedAssets(const fs::path& output, const fs::path& blob, const std::vector<
     }
   }
 
+  // The page server falls back to the start page, so a table without one is a build fault.
+  if (!files.contains("/index.html")) fail("no index.html below the roots");
+
   std::string blobData;
   std::ostringstream rows, hashes;
   for (const auto& [key, path] : files) {

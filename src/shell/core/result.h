@@ -29,4 +29,9 @@ class Result {
   std::variant<T, Error> state_;
 };
 
+// The result of an operation that yields nothing but may fail.
+using Status = Result<std::monostate>;
+
+inline Status success() { return std::monostate{}; }
+
 }  // namespace shell

@@ -9,7 +9,7 @@
 #include "shell/core/access_policy.h"
 #include "shell/core/asset_table.h"
 
-namespace app {
+namespace shell {
 
 // Creation settings of one window; unset optionals leave the choice to the shell or the system.
 struct WindowSpec {
@@ -44,7 +44,7 @@ struct ShellConfig {
   // Without script sources: the page server adds "'self'" and the script hashes per page.
   std::string contentSecurityPolicy;
   // Relative to the resource directory; resolved against it when the shell is built.
-  shell::PathScope assetUrlScope;
+  PathScope assetUrlScope;
   std::vector<std::string> pageRoots;
   std::vector<std::string> bundleIcons;
 };
@@ -72,15 +72,8 @@ struct AppContext {
   ShellConfig config;
   ProductInfo product;
   WindowIcon icon;
-  shell::AccessPolicy accessPolicy;
-  shell::AssetTable assets;
+  AccessPolicy accessPolicy;
+  AssetTable assets;
 };
 
-// Builds the context from compiled-in data; the asset table is referenced, never copied.
-// Throws std::invalid_argument when a compiled-in value does not parse (a build fault).
-AppContext buildAppContext(const shell::AssetTable& assets);
-
-// "MAJOR.MINOR.PATCH" with plain decimal numbers, nothing before, between or after them.
-std::optional<Version> parseVersion(const std::string& text);
-
-}  // namespace app
+}  // namespace shell

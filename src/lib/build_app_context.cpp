@@ -1,4 +1,4 @@
-#include "lib/app_context.h"
+#include "lib/build_app_context.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -8,6 +8,11 @@
 #include "shell/core/endpoints.h"
 
 namespace app {
+
+using shell::AppContext;
+using shell::ShellConfig;
+using shell::Version;
+using shell::WindowSpec;
 
 namespace {
 

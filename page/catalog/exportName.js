@@ -1,0 +1,52 @@
+import { catalogConfig } from "./catalogTables.js";
+import { firstGag, isGag } from "./rules.js";
+import { matchCodes, Timer } from "../helpers.js";
+
+const pngType = { description: "PNG Image", accept: { "image/png": [".png"] } };
+
+// Key, then the base-file codes unseparated, then the gags and the other codes.
+export function exportFileName(key, sel) {
+  const on = Object.keys(sel).filter((code) => sel[code]);
+  const others = [...on.filter(isGag), ...on.filter((code) => !isGag(code))];
+  const isBaseFile = (code) => matchCodes(code, catalogConfig.baseFileName);
+  const baseCodes = others.filter(isBaseFile).join("");
+  const rest = others.filter((code) => !isBaseFile(code));
+  const separator = firstGag(sel) === null ? "__" : "_";
+  return `${key}${baseCodes}${rest.length > 0 ? separator + rest.join("_") : ""}.png`;
+}
+
+function encodePng(canvas) {
+  if (canvas === null) return Promise.reject(new Error("no picture to save"));
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("PNG encoding failed"))), "image/png");
+  });
+}
+
+function shownPicture() {
+  return document.querySelector(".imageLayer > canvas");
+}
+
+export const exportMethods = {
+  // A cancelled picker and a missing picture on the download path fail to the caller unreported.
+  async saveImage(selection) {
+    const canvas = shownPicture();
+    const name = exportFileName(this.key, selection);
+    if (typeof globalThis.showSaveFilePicker === "function") {
+      const handle = await globalThis.showSaveFilePicker({ suggestedName: name, types: [pngType] });
+      try {
+        const stream = await handle.createWritable();
+        await stream.write(await encodePng(canvas));
+        await stream.close();
+      } catch (error) {
+        alert("画像の保存に失敗しました" + "\n" + error);
+      }
+      return;
+    }
+    const url = URL.createObjectURL(await encodePng(canvas));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    link.click();
+    Timer.run(1, () => URL.revokeObjectURL(url));
+  },
+};

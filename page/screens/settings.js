@@ -1,0 +1,99 @@
+import {
+  getWindowLogicalSize,
+  isShellMode,
+  readResourceText,
+  setWindowTitle,
+  showWindow,
+  writeResourceText,
+} from "./shellBridge.js";
+
+const saveFile = "viewer.sav";
+const savedAsideFile = "viewer.sav.bak";
+const storageKey = "settings";
+const savedAsideKey = "settings.bad";
+
+// JSON null means no record; any other value that is not an object can't be one.
+function parseSettings(text) {
+  const record = JSON.parse(text);
+  if (record !== null && (typeof record !== "object" || Array.isArray(record))) {
+    throw new Error("not a settings record");
+  }
+  return record;
+}
+
+async function showShellWindow() {
+  // A refused call must not leave the window hidden or stop start-up.
+  try {
+    await setWindowTitle(document.title);
+  } catch (error) {
+    console.error("window title error. " + error);
+  }
+  try {
+    await showWindow();
+  } catch (error) {
+    console.error("window show error. " + error);
+  }
+}
+
+function loadBrowserSettings() {
+  const text = localStorage.getItem(storageKey);
+  if (text === null) return null;
+  try {
+    return parseSettings(text);
+  } catch (error) {
+    console.error("settings read error. " + error);
+    // Kept aside, since the first save replaces it.
+    localStorage.setItem(savedAsideKey, text);
+    return null;
+  }
+}
+
+export const settingsMethods = {
+  async loadSettings() {
+    if (!isShellMode()) return loadBrowserSettings();
+    const record = await this.readShellSettings();
+    await showShellWindow();
+    return record;
+  },
+
+  async readShellSettings() {
+    let text;
+    try {
+      text = await readResourceText(saveFile);
+    } catch (error) {
+      console.error("sav file read error. " + error);
+      return null;
+    }
+    try {
+      return parseSettings(text);
+    } catch (error) {
+      console.error("sav file read error. " + error);
+      // Queued, so the copy is written before the first save replaces the file.
+      this.queueWrite(() => writeResourceText(savedAsideFile, text));
+      return null;
+    }
+  },
+
+  saveSettings() {
+    this.saveTimer.start(0.5, () => this.queueWrite(() => this.writeSettings()));
+  },
+
+  async writeSettings() {
+    if (!isShellMode()) {
+      localStorage.setItem(storageKey, JSON.stringify(this.settings));
+      return;
+    }
+    const size = await getWindowLogicalSize();
+    this.settings.width = size.width;
+    this.settings.height = size.height;
+    await writeResourceText(saveFile, JSON.stringify(this.settings));
+  },
+
+  // Writes run one after another, so an older record never lands after a newer one.
+  queueWrite(write) {
+    this.lastWrite = (this.lastWrite ?? Promise.resolve())
+      .then(write)
+      .catch((error) => console.error("settings write error. " + error));
+    return this.lastWrite;
+  },
+};

@@ -1,0 +1,62 @@
+// The page's view of the desktop shell. Shell mode holds while the bridge is present;
+// it is looked up at each use rather than remembered.
+
+const resourceBase = { baseDir: "resource" };
+
+function bridge() {
+  return globalThis.viewerShell;
+}
+
+export function isShellMode() {
+  return bridge() !== undefined;
+}
+
+// The shell answers with raw bytes or with a list of byte values.
+function decodeText(bytes) {
+  return new TextDecoder("utf-8").decode(ArrayBuffer.isView(bytes) ? bytes : new Uint8Array(bytes));
+}
+
+export async function readResourceText(path) {
+  return decodeText(await bridge().invoke("readResourceText", { path, options: resourceBase }));
+}
+
+export function writeResourceText(path, text) {
+  return bridge().invoke("writeResourceText", new TextEncoder().encode(text), {
+    headers: { path: encodeURIComponent(path), options: JSON.stringify(resourceBase) },
+  });
+}
+
+export function resolveResourceDir() {
+  return bridge().invoke("resolveResourceDir", { directory: "resource" });
+}
+
+export function resolvePath(paths) {
+  return bridge().invoke("resolvePath", { paths });
+}
+
+export function toAssetUrl(absolutePath) {
+  return bridge().toAssetUrl(absolutePath);
+}
+
+export function currentWindow() {
+  return bridge().currentWindow();
+}
+
+export async function getWindowLogicalSize() {
+  const { label } = currentWindow();
+  const outer = await bridge().invoke("windowOuterSize", { label });
+  const scale = await bridge().invoke("windowScaleFactor", { label });
+  return { width: outer.width / scale, height: outer.height / scale };
+}
+
+export function setWindowTitle(title) {
+  return bridge().invoke("setWindowTitle", { label: currentWindow().label, title });
+}
+
+export function showWindow() {
+  return bridge().invoke("showWindow", { label: currentWindow().label });
+}
+
+export function openExternal(url) {
+  return bridge().invoke("openExternal", { url });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/core/app_context.h"
+#include "shell/core/call_dispatcher.h"
+#include "shell/shell.h"
+
+namespace shell::gtk {
+
+// One window of the shell with its web view; lives until the window is destroyed.
+struct ShellWindow {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* webView = nullptr;
+};
+
+// What the running shell keeps for the life of the process.
+struct ShellState {
+  AppContext context;
+  std::vector<Extension> extensions;
+  std::filesystem::path resourceDir;
+  std::vector<std::unique_ptr<ShellWindow>> windows;
+  std::unique_ptr<WindowHost> windowHost;
+  std::unique_ptr<CallDispatcher> dispatcher;
+
+  // The window with this label, if it is still open.
+  ShellWindow* findWindow(const std::string& label) const;
+};
+
+// Prints one line on standard error and ends the process with exit code 101.
+[[noreturn]] void fatal(const std::string& message);
+
+}  // namespace shell::gtk

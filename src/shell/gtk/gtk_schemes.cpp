@@ -1,0 +1,120 @@
+// Adapters from WebKit's scheme requests to the core's request and response values.
+#include "shell/gtk/gtk_schemes.h"
+
+#include <gio/gunixinputstream.h>
+#include <libsoup/soup.h>
+
+#include "shell/core/asset_url_handler.h"
+#include "shell/core/endpoints.h"
+#include "shell/core/page_server.h"
+#include "shell/core/path_scope.h"
+
+namespace shell::gtk {
+
+namespace {
+
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    default: return "Error";
+  }
+}
+
+HttpRequest toHttpRequest(WebKitURISchemeRequest* request, std::string_view endpoint) {
+  HttpRequest value;
+  if (const char* method = webkit_uri_scheme_request_get_http_method(request)) value.method = method;
+  std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  value.path = uri.starts_with(endpoint) ? std::string(uri.substr(endpoint.size())) : std::string();
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        +[](const char* name, const char* content, gpointer data) {
+          static_cast<std::vector<HttpHeader>*>(data)->push_back({name, content});
+        },
+        &value.headers);
+  }
+  return value;
+}
+
+void finish(WebKitURISchemeRequest* request, HttpResponse response) {
+  GInputStream* stream;
+  gint64 length;
+  if (response.file) {
+    length = static_cast<gint64>(response.file->size());
+    stream = g_unix_input_stream_new(response.file->release(), TRUE);
+  } else {
+    length = static_cast<gint64>(response.body.size());
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+  }
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(answer, response.status, reasonPhrase(response.status));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const HttpHeader& header : response.headers) {
+    if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(answer, header.value.c_str());
+    }
+    soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+}
+
+void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto* state = static_cast<ShellState*>(data);
+  std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  std::string_view path = uri.substr(std::min(uri.size(), pageOrigin.size()));
+  finish(request, servePage(state->context.assets, state->context.config.contentSecurityPolicy, path));
+}
+
+struct AssetJob {
+  HttpRequest request;
+  const ResolvedPathScope* scope;
+  HttpResponse response;
+};
+
+// Disk work runs on a worker thread; the request is finished back on the main loop.
+void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto* scope = static_cast<const ResolvedPathScope*>(data);
+  GTask* task = g_task_new(
+      request, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer) {
+        auto* job = static_cast<AssetJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+        finish(WEBKIT_URI_SCHEME_REQUEST(source), std::move(job->response));
+        delete job;
+      },
+      nullptr);
+  g_task_set_task_data(task, new AssetJob{toHttpRequest(request, assetEndpoint), scope, {}}, nullptr);
+  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer taskData, GCancellable*) {
+    auto* job = static_cast<AssetJob*>(taskData);
+    job->response = handleAssetRequest(job->request, *job->scope);
+    g_task_return_pointer(task, job, nullptr);
+  });
+  g_object_unref(task);
+}
+
+}  // namespace
+
+Status registerSchemes(ShellState& state) {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  std::string page(pageScheme), asset(assetScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, page.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, asset.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset.c_str());
+
+  auto* scope = new ResolvedPathScope(resolvePathScope(state.context.config.assetUrlScope, state.resourceDir));
+  webkit_web_context_register_uri_scheme(context, page.c_str(), servePageRequest, &state, nullptr);
+  webkit_web_context_register_uri_scheme(context, asset.c_str(), serveAssetRequest, scope,
+                                         +[](gpointer data) { delete static_cast<ResolvedPathScope*>(data); });
+  return success();
+}
+
+}  // namespace shell::gtk

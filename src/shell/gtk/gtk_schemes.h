@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/gtk/gtk_app.h"
+
+namespace shell::gtk {
+
+// Registers the page origin and the asset-URL endpoint on the default web context.
+Status registerSchemes(ShellState& state);
+
+}  // namespace shell::gtk

@@ -1,0 +1,161 @@
+// Calls as the page sends them, through the real policy and the real file operations.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "lib/access_policy_config.h"
+#include "shell/core/call_dispatcher.h"
+#include "shell/core/json_limits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using shell::Call;
+using shell::CallResult;
+
+// Records what the page asked of the windows; knows only the window "main".
+class RecordingWindows : public shell::WindowHost {
+ public:
+  shell::Status setTitle(const std::string& label, const std::string& title) override {
+    if (label != "main") return shell::Error{"window not found: " + label};
+    titles.push_back(title);
+    return shell::success();
+  }
+  shell::Status show(const std::string&) override { return shell::success(); }
+  shell::Result<shell::WindowSize> outerSize(const std::string&) override { return shell::WindowSize{1875, 1125}; }
+  shell::Result<double> scaleFactor(const std::string&) override { return 1.25; }
+  shell::Status setSize(const std::string&, shell::WindowSize) override { return shell::success(); }
+  shell::Status openUrl(const std::string& url) override {
+    opened.push_back(url);
+    return shell::success();
+  }
+  std::vector<std::string> titles, opened;
+};
+
+class CallDispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("viewer-dispatch-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "png");
+    std::ofstream(dir / "viewer.sav") << "{\"soundMode\":1}";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  CallResult call(Call c, std::vector<std::string> extensions = {"LinkOpener", "FileAccess"}) {
+    shell::CallDispatcher dispatcher(policy, dir, std::move(extensions), windows,
+                                     [](auto job, auto done) { done(job()); });
+    if (c.caller.windowLabel.empty()) c.caller = {"main", "main", true};
+    std::optional<CallResult> answer;
+    dispatcher.dispatch(std::move(c), [&](CallResult result) { answer = std::move(result); });
+    EXPECT_TRUE(answer) << "every call gets a reply";
+    return answer ? *answer : CallResult(shell::Error{"no reply"});
+  }
+
+  static Call write(std::string encodedPath, std::string text) {
+    return {.command = "writeResourceText",
+            .body = {text.begin(), text.end()},
+            .headers = {{"path", encodedPath}, {"options", R"({"baseDir":"resource"})"}}};
+  }
+
+  std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  shell::AccessPolicy policy = app::buildAccessPolicy();
+  RecordingWindows windows;
+  fs::path dir;
+};
+
+TEST_F(CallDispatcherTest, CallerComesFromTheDeliveringWebView) {
+  struct Case {
+    shell::Caller caller;
+    bool admitted;
+  };
+  for (const Case& c : {Case{{"main", "main", true}, true}, Case{{"other", "other", true}, false},
+                        Case{{"main", "main", false}, false}, Case{{"Main", "Main", true}, false}}) {
+    CallResult result = call({.command = "setWindowTitle", .args = {{"label", "main"}, {"title", "t"}}, .caller = c.caller});
+    EXPECT_EQ(result.ok(), c.admitted) << c.caller.windowLabel;
+    if (!c.admitted) EXPECT_EQ(result.error(), "Command setWindowTitle not allowed by ACL");
+  }
+  EXPECT_EQ(windows.titles, std::vector<std::string>{"t"});
+}
+
+TEST_F(CallDispatcherTest, MalformedCallsAreRejectedWithAText) {
+  struct Case {
+    Call call;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {{.command = "eraseDisk"}, "Command eraseDisk not allowed by ACL"},
+      {{.command = "setWindowTitle", .args = {{"label", "main"}, {"title", 42}}}, "argument title must be a string"},
+      {{.command = "setWindowTitle", .args = {{"label", "main"}}}, "missing argument title"},
+      {{.command = "setWindowTitle", .args = json::array({1, 2})}, "missing argument label"},
+      {{.command = "resolvePath", .args = {{"paths", "x"}}}, "argument paths must be a list"},
+      {{.command = "resolveResourceDir", .args = {{"directory", "home"}}}, ""},
+      {{.command = "readResourceText", .args = {{"path", "viewer.sav"}, {"options", {{"baseDir", "desktop"}}}}}, ""},
+      {{.command = "setWindowSize", .args = {{"label", "main"}, {"width", "wide"}, {"height", 1}}},
+       "argument width must be a number"},
+      {{.command = "openExternal", .args = {{"url", "file:///etc/passwd"}}}, "Not allowed to open url file:///etc/passwd"},
+      {{.command = "openExternal", .args = {{"url", "https://example.org/"}, {"with", "firefox"}}},
+       "Not allowed to open url https://example.org/ with firefox"},
+  };
+  for (Case& c : cases) {
+    std::string command = c.call.command;
+    CallResult result = call(std::move(c.call));
+    ASSERT_FALSE(result.ok()) << command;
+    if (!c.error.empty()) EXPECT_EQ(result.error(), c.error) << command;
+  }
+  EXPECT_TRUE(windows.opened.empty());
+}
+
+TEST_F(CallDispatcherTest, ReadsAndWritesFilesOfTheResourceDirectory) {
+  CallResult read = call({.command = "readResourceText",
+                          .args = {{"path", "viewer.sav"}, {"options", {{"baseDir", "resource"}}}}});
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_TRUE(read.value().bytes);
+  EXPECT_EQ(std::string(read.value().bytes->begin(), read.value().bytes->end()), "{\"soundMode\":1}");
+
+  ASSERT_TRUE(call(write("viewer.sav", "{\"soundMode\":2}")).ok());
+  EXPECT_EQ(fileText(dir / "viewer.sav"), "{\"soundMode\":2}");
+  ASSERT_TRUE(call(write("png%2Fnew%20file.txt", "x")).ok());
+  EXPECT_EQ(fileText(dir / "png" / "new file.txt"), "x");
+}
+
+TEST_F(CallDispatcherTest, FileOperationsStayInsideTheResourceDirectory) {
+  for (const char* path : {"..%2Fescaped.txt", "png%2F..%2F..%2Fescaped.txt", "%2Ftmp%2Fescaped.txt", "a%00b"}) {
+    EXPECT_FALSE(call(write(path, "x")).ok()) << path;
+  }
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "escaped.txt"));
+  EXPECT_FALSE(fs::exists("/tmp/escaped.txt"));
+
+  CallResult outside = call({.command = "readResourceText", .args = {{"path", "/etc/hostname"}}});
+  ASSERT_FALSE(outside.ok());
+  EXPECT_EQ(outside.error(), "forbidden path: /etc/hostname");
+}
+
+TEST_F(CallDispatcherTest, OperationsOfAnExtensionNeedItRegistered) {
+  Call open{.command = "openExternal", .args = {{"url", "https://example.org/"}}};
+  EXPECT_FALSE(call(open, {"FileAccess"}).ok());
+  EXPECT_TRUE(call(open).ok());
+  EXPECT_EQ(windows.opened, std::vector<std::string>{"https://example.org/"});
+}
+
+TEST_F(CallDispatcherTest, WindowQueriesAnswerInDevicePixels) {
+  CallResult size = call({.command = "windowOuterSize", .args = {{"label", "main"}}});
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size.value().json, (json{{"width", 1875.0}, {"height", 1125.0}}));
+  EXPECT_EQ(call({.command = "windowScaleFactor", .args = {{"label", "main"}}}).value().json, 1.25);
+}
+
+TEST(BoundedJson, RefusesWhatWouldStrainTheParser) {
+  EXPECT_TRUE(shell::parseBoundedJson(R"({"a":[1,{"b":"[[[["}]})").ok()) << "brackets inside strings do not nest";
+  EXPECT_FALSE(shell::parseBoundedJson(std::string(10000, '[') + std::string(10000, ']')).ok());
+  EXPECT_FALSE(shell::parseBoundedJson("\"" + std::string(2 * 1024 * 1024, 'x') + "\"").ok());
+  EXPECT_FALSE(shell::parseBoundedJson("{\"a\":").ok());
+}
+
+}  // namespace

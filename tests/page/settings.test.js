@@ -1,0 +1,234 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Timer } from "../../page/helpers.js";
+import { settingsMethods } from "../../page/screens/settings.js";
+
+let app;
+let files;
+let calls;
+let refuse;
+let holdWrites;
+
+function makeApp() {
+  return Object.assign({ settings: null, saveTimer: new Timer() }, settingsMethods);
+}
+
+// A shell over an in-memory resource directory; writes can be held until the test lets them go.
+function installShell() {
+  files = new Map();
+  calls = [];
+  refuse = {};
+  holdWrites = null;
+  globalThis.viewerShell = {
+    currentWindow: () => ({ label: "main" }),
+    toAssetUrl: (path) => path,
+    invoke: async (command, args, options) => {
+      calls.push(command);
+      if (refuse[command]) throw refuse[command];
+      if (command === "readResourceText") {
+        if (!files.has(args.path)) throw `failed to open file at path: ${args.path}`;
+        return Array.from(files.get(args.path));
+      }
+      if (command === "writeResourceText") {
+        if (holdWrites) await holdWrites.shift()();
+        files.set(decodeURIComponent(options.headers.path), new Uint8Array(args));
+        return null;
+      }
+      if (command === "windowOuterSize") return { width: 2250, height: 1350 };
+      if (command === "windowScaleFactor") return 1.5;
+      return null;
+    },
+  };
+}
+
+const text = (path) => new TextDecoder().decode(files.get(path));
+const store = (path, value) => files.set(path, typeof value === "string" ? new TextEncoder().encode(value) : value);
+
+// As start-up does: a missing record becomes a new one, which is saved.
+function startFrom(record) {
+  app.settings = record ?? { soundMode: 2 };
+  if (record === null) app.saveSettings();
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  document.title = "Velquist Orvelle 7391Q 専用ビューア";
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  app = makeApp();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  delete globalThis.viewerShell;
+  localStorage.clear();
+});
+
+describe("shell mode", () => {
+  beforeEach(installShell);
+
+  it("starts without viewer.sav and writes the new record half a second later", async () => {
+    const record = await app.loadSettings();
+    expect(record).toBeNull();
+    expect(console.error).toHaveBeenCalledWith("sav file read error. failed to open file at path: viewer.sav");
+    expect(calls).toEqual(["readResourceText", "setWindowTitle", "showWindow"]);
+    startFrom(record);
+    app.settings.r20240101 = { sabun: {}, index: 0 };
+    await vi.advanceTimersByTimeAsync(499);
+    expect(files.has("viewer.sav")).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(text("viewer.sav")).toBe('{"soundMode":2,"r20240101":{"sabun":{},"index":0},"width":1500,"height":900}');
+  });
+
+  it("sets the title before it shows the window", async () => {
+    const sent = [];
+    const invoke = globalThis.viewerShell.invoke;
+    globalThis.viewerShell.invoke = (command, args, options) => {
+      sent.push([command, args]);
+      return invoke(command, args, options);
+    };
+    await app.loadSettings();
+    expect(sent.slice(1)).toEqual([
+      ["setWindowTitle", { label: "main", title: "Velquist Orvelle 7391Q 専用ビューア" }],
+      ["showWindow", { label: "main" }],
+    ]);
+  });
+
+  it("gives back a stored record, writes nothing until a change, and keeps unknown members", async () => {
+    const stored = '{"r20990101":{"odd":[1]},"soundMode":1,"width":1,"height":2,"r20240101":{"index":3}}';
+    store("viewer.sav", stored);
+    const record = await app.loadSettings();
+    startFrom(record);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(calls).not.toContain("writeResourceText");
+    app.settings.r20240101.index = 4;
+    app.saveSettings();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(text("viewer.sav")).toBe(stored.replace('"width":1,"height":2', '"width":1500,"height":900').replace("3}", "4}"));
+  });
+
+  it("reads a file that begins with a byte-order mark", async () => {
+    store("viewer.sav", new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode('{"soundMode":0}')]));
+    await expect(app.loadSettings()).resolves.toEqual({ soundMode: 0 });
+  });
+
+  it("gives null for a file that holds JSON null and keeps no copy", async () => {
+    store("viewer.sav", "null");
+    await expect(app.loadSettings()).resolves.toBeNull();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(files.has("viewer.sav.bak")).toBe(false);
+  });
+
+  it("writes ten quick changes once, half a second after the last", async () => {
+    app.settings = { soundMode: 2 };
+    for (let change = 0; change < 10; change++) {
+      app.settings.soundMode = change % 3;
+      app.saveSettings();
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(calls).toEqual(["windowOuterSize", "windowScaleFactor", "writeResourceText"]);
+    expect(text("viewer.sav")).toBe('{"soundMode":0,"width":1500,"height":900}');
+  });
+
+  it.each([
+    ["broken JSON", '{"soundMode":'],
+    ["an empty file", ""],
+    ["a JSON array", "[1,2]"],
+    ["a JSON number", "7"],
+    ["NUL bytes", "\u0000\u0000"],
+  ])("keeps a file of %s aside before the first save replaces it", async (_, content) => {
+    store("viewer.sav", content);
+    const record = await app.loadSettings();
+    expect(record).toBeNull();
+    expect(console.error.mock.calls[0][0].startsWith("sav file read error. ")).toBe(true);
+    expect(calls.slice(-2)).toEqual(["setWindowTitle", "showWindow"]);
+    startFrom(record);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(text("viewer.sav.bak")).toBe(content);
+    expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
+  });
+
+  it("writes the copy before the save even when the copy's write is slow", async () => {
+    store("viewer.sav", "{broken");
+    let releaseCopy;
+    holdWrites = [() => new Promise((resolve) => (releaseCopy = resolve)), async () => {}];
+    startFrom(await app.loadSettings());
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(text("viewer.sav")).toBe("{broken");
+    releaseCopy();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(text("viewer.sav.bak")).toBe("{broken");
+    expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
+  });
+
+  it.each([
+    ["the title", "setWindowTitle"],
+    ["the show", "showWindow"],
+  ])("goes on when the shell refuses %s", async (_, command) => {
+    store("viewer.sav", '{"soundMode":1}');
+    refuse[command] = `Command ${command} not allowed by ACL`;
+    await expect(app.loadSettings()).resolves.toEqual({ soundMode: 1 });
+    expect(calls).toEqual(["readResourceText", "setWindowTitle", "showWindow"]);
+    expect(console.error).toHaveBeenCalledTimes(1);
+    expect(console.error.mock.calls[0][0]).toContain(`Command ${command} not allowed by ACL`);
+  });
+
+  it("lands saves in order when a write is still in flight", async () => {
+    let releaseFirst;
+    holdWrites = [() => new Promise((resolve) => (releaseFirst = resolve)), async () => {}];
+    app.settings = { soundMode: 1 };
+    app.saveSettings();
+    await vi.advanceTimersByTimeAsync(500);
+    app.settings.soundMode = 0;
+    app.saveSettings();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(calls).toEqual(["windowOuterSize", "windowScaleFactor", "writeResourceText"]);
+    releaseFirst();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.filter((command) => command === "writeResourceText")).toHaveLength(2);
+    expect(text("viewer.sav")).toBe('{"soundMode":0,"width":1500,"height":900}');
+  });
+
+  it("goes on saving after a refused write", async () => {
+    app.settings = { soundMode: 1 };
+    refuse.writeResourceText = "forbidden path: viewer.sav";
+    app.saveSettings();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(console.error).toHaveBeenCalledWith("settings write error. forbidden path: viewer.sav");
+    delete refuse.writeResourceText;
+    app.saveSettings();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(text("viewer.sav")).toBe('{"soundMode":1,"width":1500,"height":900}');
+  });
+});
+
+describe("browser mode", () => {
+  it("starts without a stored value and stores the new record without the window size", async () => {
+    const record = await app.loadSettings();
+    expect(record).toBeNull();
+    startFrom(record);
+    app.settings.r20240101 = { index: 0 };
+    await vi.advanceTimersByTimeAsync(499);
+    expect(localStorage.getItem("settings")).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(localStorage.getItem("settings")).toBe('{"soundMode":2,"r20240101":{"index":0}}');
+  });
+
+  it("gives back the stored record", async () => {
+    localStorage.setItem("settings", '{"soundMode":0,"r20990101":{"x":1}}');
+    await expect(app.loadSettings()).resolves.toEqual({ soundMode: 0, r20990101: { x: 1 } });
+  });
+
+  it.each([["{soundMode"], ["[]"], ['"text"']])("keeps a bad value %j aside and starts anew", async (bad) => {
+    localStorage.setItem("settings", bad);
+    const record = await app.loadSettings();
+    expect(record).toBeNull();
+    expect(console.error).toHaveBeenCalledTimes(1);
+    expect(localStorage.getItem("settings.bad")).toBe(bad);
+    startFrom(record);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(localStorage.getItem("settings")).toBe('{"soundMode":2}');
+    expect(localStorage.getItem("settings.bad")).toBe(bad);
+  });
+});

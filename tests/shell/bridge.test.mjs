@@ -1,0 +1,81 @@
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { after, before, test } from "node:test";
+import { join } from "node:path";
+
+import { closeWindow, emptyApp, launch, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+
+let xvfb;
+before(async () => (xvfb = await startXvfb()));
+after(() => xvfb.stop());
+
+// A resource directory for the probe executable, and a stand-in default handler for mailto: links
+// that records every address it is asked to open.
+function probeApp() {
+  const app = emptyApp();
+  copyFileSync(process.env.BRIDGE_PROBE, join(app.dir, "bridge_probe"));
+  mkdirSync(join(app.dir, "png"), { recursive: true });
+  execFileSync("convert", ["-size", "4x3", "xc:#ff0000", `PNG32:${join(app.dir, "png", "a.png")}`]);
+  writeFileSync(join(app.dir, "viewer.sav"), '{"soundMode":1}');
+
+  const home = join(app.dir, "home");
+  const opened = join(app.dir, "opened.txt");
+  mkdirSync(join(home, "share", "applications"), { recursive: true });
+  mkdirSync(join(home, "config"), { recursive: true });
+  writeFileSync(
+    join(home, "share", "applications", "probe-mail.desktop"),
+    `[Desktop Entry]\nType=Application\nName=probe mail\nExec=sh -c 'echo "$1" >> ${opened}' sh %u\nMimeType=x-scheme-handler/mailto;\n`,
+  );
+  writeFileSync(join(home, "config", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=probe-mail.desktop\n");
+  const env = { XDG_DATA_HOME: join(home, "share"), XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_DIRS: join(home, "share") };
+  return { ...app, env, opened };
+}
+
+test("every bridge operation answers through the real call channel, refusals with their texts", async () => {
+  const app = probeApp();
+  try {
+    const probe = launch(join(app.dir, "bridge_probe"), xvfb.display, app.env);
+    const resultsFile = join(app.dir, "probe-results.json");
+    await waitFor("the probe's results", () => existsSync(resultsFile));
+    const r = JSON.parse(readFileSync(resultsFile, "utf8"));
+
+    assert.equal(r.label, "main");
+    assert.equal(r.resourceDir, app.dir);
+    assert.deepEqual(r.resolvePath, { ok: join(app.dir, "png", "a.png") });
+    assert.equal(Buffer.from(r.readSettings.ok).toString(), '{"soundMode":1}');
+    assert.match(r.readMissing.error, /missing\.sav/);
+    assert.match(r.readParent.error, /\.\./);
+    assert.equal(r.readOutside.error, "forbidden path: /etc/hostname");
+    assert.deepEqual(r.writeText, { ok: null });
+    assert.equal(readFileSync(join(app.dir, "written.txt"), "utf8"), "書いた ✓");
+    assert.equal(r.writeOutside.error, "forbidden path: /tmp/probe-outside.txt");
+    assert.deepEqual(r.outerSize.ok, { width: 1500, height: 900 });
+    assert.deepEqual(r.scaleFactor, { ok: 1 });
+    assert.match(r.otherWindow.error, /other/);
+    assert.equal(r.unknownCommand.error, "Command deleteEverything not allowed by ACL");
+    assert.match(r.wrongType.error, /title/);
+    assert.equal(r.openFile.error, "Not allowed to open url file:///etc/passwd");
+    assert.equal(r.openCapitalised.error, "Not allowed to open url HTTPS://example.org/");
+    assert.deepEqual(r.setSize, { ok: null });
+    assert.deepEqual(r.assetImage, { loaded: true, pixel: [255, 0, 0, 255], width: 4 });
+    assert.deepEqual(r.assetSettings, { loaded: false });
+
+    const window = await waitFor("the shown window", async () =>
+      (await windowsOf(xvfb.display, probe.child.pid))?.find((w) => w.mapped),
+    );
+    assert.equal(window.title, "probe done");
+
+    // Ctrl+click on a mailto: link without a target: the injected router opens it, once.
+    const xdotool = (...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display } });
+    xdotool("mousemove", "--window", window.id, "20", "16", "keydown", "ctrl", "click", "1", "keyup", "ctrl");
+    await waitFor("the mail handler", () => existsSync(app.opened));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(readFileSync(app.opened, "utf8").trim().split("\n"), ["mailto:probe@example.org"]);
+
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await probe.exited).code, 0);
+  } finally {
+    app.remove();
+  }
+});

@@ -1,0 +1,41 @@
+// The spoken lines of the voice table, in table order. "f" clips are plain speech, "h" clips are
+// hummed and muffled. Two rows share h2_10.wav, each with its own line; the file speaks the first.
+export const voiceLines = [
+  ["f1_1_.wav", "おはよう、いいてんきだね"],
+  ["f1_2_.wav", "きょうはどこへいこうか"],
+  ["f1_3_.wav", "ちょっとまってて"],
+  ["f1_4_.wav", "わあ、きれい"],
+  ["f1_5_.wav", "もうすこしだけ、ここにいよう"],
+  ["f1_6_.wav", "ありがとう、うれしいな"],
+  ["f2_1_.wav", "ねえ、みてみて"],
+  ["f2_2_.wav", "こっちだよ"],
+  ["f2_3_.wav", "おちゃにしようか"],
+  ["f2_4_.wav", "ふふ、たのしいね"],
+  ["f2_5_.wav", "またあしたね"],
+  ["f3_1_.wav", "しずかなよるだね"],
+  ["f3_3_.wav", "ほしがいっぱい"],
+  ["f3_4_.wav", "おやすみなさい"],
+  ["f3_5_.wav", "いいゆめをみてね"],
+  ["h1_1_.wav", "んー、ふふっ"],
+  ["h1_2_.wav", "ふんふーん"],
+  ["h1_3_.wav", "んんー、んー"],
+  ["h1_4_.wav", "ふーん、なるほど"],
+  ["h1_5_.wav", "うーん、うん"],
+  ["h2_1_.wav", "むー、むむ"],
+  ["h2_2_.wav", "んっ、んー"],
+  ["h2_3_.wav", "ふふーん、ふん"],
+  ["h2_5_.wav", "うんうん、うん"],
+  ["h2_6_.wav", "んー、ん"],
+  ["h2_8_.wav", "ふんふん、ふーん"],
+  ["h2_9_.wav", "むむっ、むー"],
+  ["h2_10.wav", "ふぁー、ふぁあ"],
+  ["h2_10.wav", "ふぁー、ねむいね"],
+  ["h3_1_.wav", "んふふ、ふふ"],
+  ["h3_2_.wav", "ふーっ、ふう"],
+  ["h3_3_.wav", "んーっ、ん"],
+  ["h3_4_.wav", "ううん、うーん"],
+  ["h3_5_.wav", "ふんっ、ふふん"],
+];
+
+// Clips that ship with the page but that no row of the table names.
+export const spareLines = [["h1_6.wav", "ふぁあ、ねむい"]];
