@@ -32,5 +32,6 @@ export default defineConfig({
     root: here("."),
     include: ["tests/page/**/*.test.js"],
     environment: "jsdom",
+    setupFiles: ["tests/page/setup.js"],
   },
 });

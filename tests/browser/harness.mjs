@@ -1,0 +1,77 @@
+// Serves the built page with the sample art on 127.0.0.1 and drives Debian's Chromium against it.
+import { createReadStream, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const repo = fileURLToPath(new URL("../..", import.meta.url));
+// The page root as the shell maps it (dist/ over public/), plus the resource folders beside it.
+const roots = [join(repo, "dist"), join(repo, "public"), join(repo, "sample")];
+
+const types = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".ogg": "audio/ogg",
+};
+
+function findFile(urlPath) {
+  const relative = normalize(decodeURIComponent(urlPath)).replace(/^([/\\])+/, "");
+  if (relative.split(sep).includes("..")) return null;
+  for (const root of roots) {
+    const file = join(root, relative || "index.html");
+    try {
+      if (statSync(file).isFile()) return file;
+    } catch {
+      // not in this root
+    }
+  }
+  return null;
+}
+
+export async function startServer() {
+  const server = createServer((request, response) => {
+    const file = findFile(new URL(request.url, "http://localhost").pathname);
+    if (!file) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return { url: `http://127.0.0.1:${port}/`, stop: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--test-type",
+      "--password-store=basic",
+      "--autoplay-policy=no-user-gesture-required",
+    ],
+  });
+}
+
+// A fresh page of the viewer at 1500 x 900, with its console lines collected.
+export async function openViewer(browser, url, query = "") {
+  const context = await browser.newContext({ viewport: { width: 1500, height: 900 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on("console", (message) => consoleLines.push(message.text()));
+  page.on("pageerror", (error) => consoleLines.push(`pageerror: ${error.message}`));
+  await page.goto(url + query);
+  return { context, page, consoleLines };
+}
