@@ -7,6 +7,7 @@
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_call_channel.h"
+#include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_schemes.h"
 #include "shell/gtk/gtk_window.h"
 
@@ -67,6 +68,7 @@ void ShellBuilder::run(AppContext context) {
 
   Status schemes = registerSchemes(*state);
   if (!schemes) fatal("error while running application: " + schemes.error());
+  askWhereDownloadsGo(*state);
 
   for (const WindowSpec& spec : state->context.config.windows) {
     if (!spec.create) continue;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "shell/gtk/gtk_app.h"
+
+namespace shell::gtk {
+
+// Lets the user choose where each download of a page goes, in a save dialog pre-filled with the
+// name the page suggests, as a desktop program does; cancelling the dialog cancels the download.
+void askWhereDownloadsGo(ShellState& state);
+
+}  // namespace shell::gtk
