@@ -1,5 +1,5 @@
 import "./style.css";
+import { viewerApp } from "./viewerApp.js";
 
-window.addEventListener("load", () => {
-  document.title = "Velquist Orvelle 7391Q 専用ビューア";
-});
+// Nothing awaits start-up: it reports its own failures on the console.
+window.addEventListener("load", () => viewerApp.start());

@@ -4,6 +4,14 @@ import { compositionMethods } from "./catalog/composition.js";
 import { exportMethods } from "./catalog/exportName.js";
 import { ruleMethods } from "./catalog/rules.js";
 import { settingsMethods } from "./screens/settings.js";
+import { viewTransformMethods } from "./screens/viewTransform.js";
+import { inputMethods } from "./screens/input.js";
+import { clickEffectMethods } from "./screens/clickEffects.js";
+import { soundControlMethods } from "./sound/soundControl.js";
+import { startupMethods } from "./screens/startup.js";
+import { selectScreenMethods } from "./screens/selectScreen.js";
+import { viewScreenMethods } from "./screens/viewScreen.js";
+import { configPanelMethods } from "./screens/configPanel.js";
 import { Timer } from "./helpers.js";
 
 export const viewerApp = {
@@ -29,4 +37,12 @@ export const viewerApp = {
   ...compositionMethods,
   ...exportMethods,
   ...settingsMethods,
+  ...startupMethods,
+  ...selectScreenMethods,
+  ...viewScreenMethods,
+  ...configPanelMethods,
+  ...viewTransformMethods,
+  ...inputMethods,
+  ...clickEffectMethods,
+  ...soundControlMethods,
 };

@@ -66,8 +66,12 @@ export async function launchBrowser() {
 }
 
 // A fresh page of the viewer at 1500 x 900, with its console lines collected.
-export async function openViewer(browser, url, query = "") {
-  const context = await browser.newContext({ viewport: { width: 1500, height: 900 }, acceptDownloads: true });
+export async function openViewer(browser, url, query = "", contextOptions = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 1500, height: 900 },
+    acceptDownloads: true,
+    ...contextOptions,
+  });
   const page = await context.newPage();
   const consoleLines = [];
   page.on("console", (message) => consoleLines.push(message.text()));

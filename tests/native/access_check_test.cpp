@@ -85,7 +85,8 @@ class PathCheck : public testing::TestWithParam<PathCase> {
 
   std::string expand(std::string text) const {
     for (auto [name, value] : {std::pair{"{res}", res()}, std::pair{"{tmp}", temp.path()}}) {
-      for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, std::string_view(name).size(), value.string());
+      for (std::size_t at; (at = text.find(name)) != std::string::npos;)
+        text.replace(at, std::string_view(name).size(), value.string());
     }
     return text;
   }
@@ -121,19 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"settings write", "writeResourceText", "viewer.sav", true, "{res}/viewer.sav", true},
         PathCase{"two folders down", "readResourceText", "a/b/c.txt", true, "{res}/a/b/c.txt", true},
         PathCase{"case variant", "readResourceText", "VIEWER.SAV", true, "{res}/VIEWER.SAV", true},
-        PathCase{"case variant below the folder", "readResourceText", "{res}/A/B/C.TXT", false, "{res}/A/B/C.TXT",
-                 true},
+        PathCase{"case variant below the folder", "readResourceText", "{res}/A/B/C.TXT", false,
+                 "{res}/A/B/C.TXT", true},
         PathCase{"backslashes", "readResourceText", "a\\b\\c.txt", true, "{res}/a/b/c.txt", true},
-        PathCase{"absolute with a backslash", "readResourceText", "{res}\\viewer.sav", false, "{res}/viewer.sav",
-                 true},
+        PathCase{"absolute with a backslash", "readResourceText", "{res}\\viewer.sav", false,
+                 "{res}/viewer.sav", true},
         PathCase{"not yet existing file", "writeResourceText", "new.sav", true, "{res}/new.sav", true},
         PathCase{"the resource directory itself", "readResourceText", "", true, "{res}", true},
         PathCase{"file URL", "readResourceText", "file://{res}/viewer.sav", false, "{res}/viewer.sav", true},
-        PathCase{"drive letter is a plain name", "readResourceText", "C:/x.sav", true, "{res}/C:/x.sav", true},
+        PathCase{"drive letter is a plain name", "readResourceText", "C:/x.sav", true, "{res}/C:/x.sav",
+                 true},
         PathCase{"outside", "readResourceText", "{tmp}/outside/secret.txt", false,
                  "forbidden path: {tmp}/outside/secret.txt", false},
-        PathCase{"write outside", "writeResourceText", "{tmp}/new.sav", false, "forbidden path: {tmp}/new.sav",
-                 false},
+        PathCase{"write outside", "writeResourceText", "{tmp}/new.sav", false,
+                 "forbidden path: {tmp}/new.sav", false},
         PathCase{"parent step that stays inside", "readResourceText", "a/../viewer.sav", true,
                  "unsafe path a/../viewer.sav" + unsafe, false},
         PathCase{"parent step with backslashes", "readResourceText", "a\\..\\viewer.sav", true,
@@ -178,8 +180,8 @@ class UrlCheck : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(UrlCheck, OpensOnlyTheFourSchemes) {
   const UrlCase& c = GetParam();
-  Result<std::string> result =
-      checkUrl(policy.linkOpenerScope, c.url, c.program ? std::optional<std::string_view>(*c.program) : std::nullopt);
+  Result<std::string> result = checkUrl(
+      policy.linkOpenerScope, c.url, c.program ? std::optional<std::string_view>(*c.program) : std::nullopt);
   if (c.admitted) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.value(), c.outcome);

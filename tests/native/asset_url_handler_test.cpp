@@ -1,9 +1,8 @@
 #include "shell/core/asset_url_handler.h"
 
 #include <glib.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "shell/core/regular_file.h"
 #include "temp_folder.h"
@@ -48,7 +47,8 @@ class AssetFixture : public testing::Test {
   fs::path res() const { return temp.path() / "res"; }
 
   HttpResponse request(std::string path, std::vector<HttpHeader> headers = {}) const {
-    if (std::size_t at = path.find('@'); at != std::string::npos) path.replace(at, 1, encoded(res().string()));
+    if (std::size_t at = path.find('@'); at != std::string::npos)
+      path.replace(at, 1, encoded(res().string()));
     return handleAssetRequest({.method = "GET", .path = path, .headers = std::move(headers)},
                               resolvePathScope(assetScope, res()));
   }
@@ -92,37 +92,39 @@ TEST_P(AssetRequest, AnswersWithTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AssetRequest,
-    testing::Values(
-        AssetCase{"base image", "@%2Fpng%2Fa.png", 200},
-        AssetCase{"layer two folders down", "@%2FviewerData%2Fx%2Fy%2Fb.png", 200},
-        AssetCase{"slashes left unencoded", "@/png/a.png", 200},
-        AssetCase{"query is not part of the path", "@%2Fpng%2Fa.png?v=1", 200},
-        AssetCase{"settings file in the resource directory", "@%2Fviewer.sav", 403},
-        AssetCase{"parent step", "@%2Fpng%2F..%2Fviewer.sav", 403},
-        AssetCase{"percent-encoded parent step", "@%2Fpng%2F%2e%2e%2Fviewer.sav", 403},
-        AssetCase{"parent step that stays inside the scope", "@%2Fpng%2Fsub%2F..%2Fa.png", 403},
-        AssetCase{"parent step before an encoded backslash", "@%2Fpng%2F..%5Cviewer.sav", 403},
-        AssetCase{"parent step before a backslash", "@%2Fpng%2F..\\viewer.sav", 403},
-        AssetCase{"backslashes as separators", "@%5Cpng%5Ca.png", 200},
-        AssetCase{"decoded once: a literal name", "@%2Fpng%2F%252e%252e%252fviewer.sav", 404},
-        AssetCase{"link to a file outside", "@%2Fpng%2Fout.png", 403},
-        AssetCase{"linked folder", "@%2Fpng%2Flinked%2Fc.png", 403},
-        AssetCase{"name sharing the prefix", "@%2FpngX%2Fa.png", 403},
-        AssetCase{"name with a dash", "@%2Fpng-evil%2Fa.png", 403},
-        AssetCase{"sibling folder sharing the prefix", "@X%2Fpng%2Fa.png", 403},
-        AssetCase{"missing file", "@%2Fpng%2Fmissing.png", 404},
-        AssetCase{"case variant below the folder names no file here", "@%2FPNG%2Fa.png", 404},
-        AssetCase{"encoded question mark is part of the name", "@%2Fpng%2Fa.png%3Fv%3D1", 404},
-        AssetCase{"NUL in a name", "@%2Fpng%2Fa%00.png", 403},
-        AssetCase{"invalid UTF-8", "@%2Fpng%2F%ff.png", 403},
-        AssetCase{"malformed escape", "@%2Fpng%2F%zz.png", 403},
-        AssetCase{"FIFO never blocks", "@%2Fpng%2Fpipe.png", 403}, AssetCase{"folder", "@%2Fpng%2Fsub", 403},
-        AssetCase{"alternate data stream is a plain name", "@%2Fpng%2Fa.png%3A%3A%24DATA", 404},
-        AssetCase{"device name is a plain name", "@%2Fpng%2FCOM1.png", 404},
-        AssetCase{"drive letter", "C%3A%2Fx", 403}, AssetCase{"drive letter after a slash", "%2FC%3A%2Fx", 403},
-        AssetCase{"UNC path", "%5C%5Chost%5Cshare%5Ca.png", 403},
-        AssetCase{"UNC path with slashes", "%2F%2Fhost%2Fshare%2Fa.png", 403},
-        AssetCase{"device namespace", "%5C%3F%3F%5Cc%3A%5Cx", 403}, AssetCase{"empty path", "", 403}));
+    testing::Values(AssetCase{"base image", "@%2Fpng%2Fa.png", 200},
+                    AssetCase{"layer two folders down", "@%2FviewerData%2Fx%2Fy%2Fb.png", 200},
+                    AssetCase{"slashes left unencoded", "@/png/a.png", 200},
+                    AssetCase{"query is not part of the path", "@%2Fpng%2Fa.png?v=1", 200},
+                    AssetCase{"settings file in the resource directory", "@%2Fviewer.sav", 403},
+                    AssetCase{"parent step", "@%2Fpng%2F..%2Fviewer.sav", 403},
+                    AssetCase{"percent-encoded parent step", "@%2Fpng%2F%2e%2e%2Fviewer.sav", 403},
+                    AssetCase{"parent step that stays inside the scope", "@%2Fpng%2Fsub%2F..%2Fa.png", 403},
+                    AssetCase{"parent step before an encoded backslash", "@%2Fpng%2F..%5Cviewer.sav", 403},
+                    AssetCase{"parent step before a backslash", "@%2Fpng%2F..\\viewer.sav", 403},
+                    AssetCase{"backslashes as separators", "@%5Cpng%5Ca.png", 200},
+                    AssetCase{"decoded once: a literal name", "@%2Fpng%2F%252e%252e%252fviewer.sav", 404},
+                    AssetCase{"link to a file outside", "@%2Fpng%2Fout.png", 403},
+                    AssetCase{"linked folder", "@%2Fpng%2Flinked%2Fc.png", 403},
+                    AssetCase{"name sharing the prefix", "@%2FpngX%2Fa.png", 403},
+                    AssetCase{"name with a dash", "@%2Fpng-evil%2Fa.png", 403},
+                    AssetCase{"sibling folder sharing the prefix", "@X%2Fpng%2Fa.png", 403},
+                    AssetCase{"missing file", "@%2Fpng%2Fmissing.png", 404},
+                    AssetCase{"case variant below the folder names no file here", "@%2FPNG%2Fa.png", 404},
+                    AssetCase{"encoded question mark is part of the name", "@%2Fpng%2Fa.png%3Fv%3D1", 404},
+                    AssetCase{"NUL in a name", "@%2Fpng%2Fa%00.png", 403},
+                    AssetCase{"invalid UTF-8", "@%2Fpng%2F%ff.png", 403},
+                    AssetCase{"malformed escape", "@%2Fpng%2F%zz.png", 403},
+                    AssetCase{"FIFO never blocks", "@%2Fpng%2Fpipe.png", 403},
+                    AssetCase{"folder", "@%2Fpng%2Fsub", 403},
+                    AssetCase{"alternate data stream is a plain name", "@%2Fpng%2Fa.png%3A%3A%24DATA", 404},
+                    AssetCase{"device name is a plain name", "@%2Fpng%2FCOM1.png", 404},
+                    AssetCase{"drive letter", "C%3A%2Fx", 403},
+                    AssetCase{"drive letter after a slash", "%2FC%3A%2Fx", 403},
+                    AssetCase{"UNC path", "%5C%5Chost%5Cshare%5Ca.png", 403},
+                    AssetCase{"UNC path with slashes", "%2F%2Fhost%2Fshare%2Fa.png", 403},
+                    AssetCase{"device namespace", "%5C%3F%3F%5Cc%3A%5Cx", 403},
+                    AssetCase{"empty path", "", 403}));
 
 TEST_F(AssetFixture, NameWithCrLfAddsNoHeader) {
   temp.write("res/png/a\r\nX-Injected: 1.png", png);
@@ -152,7 +154,8 @@ TEST_F(AssetFixture, SeveralRangesAreOneMultipartBody) {
   ASSERT_TRUE(type.starts_with(prefix)) << type;
   const std::string boundary = type.substr(prefix.size());
   ASSERT_FALSE(boundary.empty());
-  const std::string expected = "--" + boundary + "\r\ncontent-type: image/png\r\ncontent-range: bytes 0-1/1000\r\n\r\n" +
+  const std::string expected = "--" + boundary +
+                               "\r\ncontent-type: image/png\r\ncontent-range: bytes 0-1/1000\r\n\r\n" +
                                png.substr(0, 2) + "\r\n--" + boundary +
                                "\r\ncontent-type: image/png\r\ncontent-range: bytes 990-999/1000\r\n\r\n" +
                                png.substr(990) + "\r\n--" + boundary + "--\r\n";
@@ -167,7 +170,9 @@ struct RangeAnswer {
   std::size_t bodySize;
 };
 
-void PrintTo(const RangeAnswer& c, std::ostream* out) { *out << testing::PrintToString(c.range.substr(0, 40)); }
+void PrintTo(const RangeAnswer& c, std::ostream* out) {
+  *out << testing::PrintToString(c.range.substr(0, 40));
+}
 
 class RangeRequest : public AssetFixture, public testing::WithParamInterface<RangeAnswer> {};
 
@@ -185,15 +190,16 @@ std::string thousandRanges() {
   return header;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RangeRequest,
-                         testing::Values(RangeAnswer{"bytes=0-0", 206, "bytes 0-0/1000", 1},
-                                         RangeAnswer{"bytes=-500", 206, "bytes 500-999/1000", 500},
-                                         RangeAnswer{"bytes=500-", 206, "bytes 500-999/1000", 500},
-                                         RangeAnswer{"bytes=900-5000", 206, "bytes 900-999/1000", 100},
-                                         RangeAnswer{"bytes=1000-", 416, "bytes */1000", 0},
-                                         RangeAnswer{"bytes=5-2", 200, "", 1000}, RangeAnswer{"x", 200, "", 1000},
-                                         RangeAnswer{"bytes=0-18446744073709551616", 206, "bytes 0-999/1000", 1000},
-                                         RangeAnswer{thousandRanges(), 200, "", 1000}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RangeRequest,
+    testing::Values(RangeAnswer{"bytes=0-0", 206, "bytes 0-0/1000", 1},
+                    RangeAnswer{"bytes=-500", 206, "bytes 500-999/1000", 500},
+                    RangeAnswer{"bytes=500-", 206, "bytes 500-999/1000", 500},
+                    RangeAnswer{"bytes=900-5000", 206, "bytes 900-999/1000", 100},
+                    RangeAnswer{"bytes=1000-", 416, "bytes */1000", 0},
+                    RangeAnswer{"bytes=5-2", 200, "", 1000}, RangeAnswer{"x", 200, "", 1000},
+                    RangeAnswer{"bytes=0-18446744073709551616", 206, "bytes 0-999/1000", 1000},
+                    RangeAnswer{thousandRanges(), 200, "", 1000}));
 
 TEST_F(AssetFixture, RefusalWinsOverARange) {
   EXPECT_EQ(request("@%2Fviewer.sav", {{"range", "bytes=0-0"}}).status, 403);

@@ -1,10 +1,9 @@
 #include "shell/core/file_access.h"
 
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <thread>
@@ -39,14 +38,15 @@ TEST_P(ResolvePath, JoinsAndNormalisesLexically) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResolvePath,
-                         testing::Values(SegmentsCase{{"/app", "./png/r20200101.png"}, "/app/png/r20200101.png"},
-                                         SegmentsCase{{"/app/", "./viewerData/r1_a.png"}, "/app/viewerData/r1_a.png"},
-                                         SegmentsCase{{"/app", "png", "..", "viewer.sav"}, "/app/viewer.sav"},
-                                         SegmentsCase{{"/app", "png\\a.png"}, "/app/png/a.png"},
-                                         SegmentsCase{{"/app", "/other", "x"}, "/other/x"},
-                                         SegmentsCase{{"/app/png/"}, "/app/png"}, SegmentsCase{{"/.."}, "/"},
-                                         SegmentsCase{{"app", "png"}, ""}, SegmentsCase{{}, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolvePath,
+    testing::Values(SegmentsCase{{"/app", "./png/r20200101.png"}, "/app/png/r20200101.png"},
+                    SegmentsCase{{"/app/", "./viewerData/r1_a.png"}, "/app/viewerData/r1_a.png"},
+                    SegmentsCase{{"/app", "png", "..", "viewer.sav"}, "/app/viewer.sav"},
+                    SegmentsCase{{"/app", "png\\a.png"}, "/app/png/a.png"},
+                    SegmentsCase{{"/app", "/other", "x"}, "/other/x"},
+                    SegmentsCase{{"/app/png/"}, "/app/png"}, SegmentsCase{{"/.."}, "/"},
+                    SegmentsCase{{"app", "png"}, ""}, SegmentsCase{{}, ""}));
 
 TEST(BaseDirectory, OnlyTheResourceDirectoryIsKnown) {
   Result<fs::path> resource = resolveBaseDirectory("resource", "/app");
@@ -90,7 +90,8 @@ TEST_F(FileAccess, ReadFailuresCarryATextThePageCanLog) {
     ASSERT_FALSE(read.ok()) << c.path;
     EXPECT_EQ(read.error(), c.error);
   }
-  Result<std::vector<std::uint8_t>> outside = readWholeFile((temp.path() / "outside.txt").string(), res(), scope());
+  Result<std::vector<std::uint8_t>> outside =
+      readWholeFile((temp.path() / "outside.txt").string(), res(), scope());
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error(), "forbidden path: " + (temp.path() / "outside.txt").string());
 }
@@ -100,7 +101,8 @@ TEST_F(FileAccess, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(writeWholeFile("viewer.sav", res(), scope(), bytesOf("{\"soundMode\":1}")).ok());
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "{\"soundMode\":1}");
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(res())) names.push_back(entry.path().filename());
+  for (const fs::directory_entry& entry : fs::directory_iterator(res()))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"viewer.sav"});
 }
 

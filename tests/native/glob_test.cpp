@@ -14,7 +14,9 @@ struct GlobCase {
   bool matches;
 };
 
-void PrintTo(const GlobCase& c, std::ostream* out) { *out << '"' << c.pattern << "\" vs \"" << c.subject << '"'; }
+void PrintTo(const GlobCase& c, std::ostream* out) {
+  *out << '"' << c.pattern << "\" vs \"" << c.subject << '"';
+}
 
 class PathGlob : public testing::TestWithParam<GlobCase> {};
 
@@ -22,30 +24,29 @@ TEST_P(PathGlob, MatchesByComponents) {
   EXPECT_EQ(pathGlobMatches(GetParam().pattern, GetParam().subject), GetParam().matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, PathGlob,
-                         testing::Values(
-                             // "*" and "?" stay within one component.
-                             GlobCase{"*", "viewer.sav", true}, GlobCase{"*", "png/a.png", false},
-                             GlobCase{"a?c", "abc", true}, GlobCase{"a?c", "a/c", false},
-                             GlobCase{"?", "ab", false}, GlobCase{"*.png", "a.png.txt", false},
-                             GlobCase{"*a*a*b", "aaab", true},
-                             // Dot-names need no literal dot.
-                             GlobCase{"*", ".hidden", true}, GlobCase{"png/*", "png/.a.png", true},
-                             // "**" spans whole components, at least one at the end of a pattern.
-                             GlobCase{"**", "a/b/c", true}, GlobCase{"**", "", false},
-                             GlobCase{"png/**", "png", false}, GlobCase{"png/**", "png/a.png", true},
-                             GlobCase{"png/**", "png/x/y/z.png", true}, GlobCase{"a/**/c", "a/c", true},
-                             GlobCase{"a/**/c", "a/x/y/c", true}, GlobCase{"a/**/c", "a/x/y/d", false},
-                             GlobCase{"a**b", "axxb", true}, GlobCase{"a**b", "ax/b", false},
-                             // Components, never string prefixes.
-                             GlobCase{"png/**", "pngX/a.png", false}, GlobCase{"png/**", "png-evil/a.png", false},
-                             // Either separator, ASCII letters in any case, other characters exactly.
-                             GlobCase{"png/*", "png\\a.png", true}, GlobCase{"png\\*", "png/a.png", true},
-                             GlobCase{"PNG/*.png", "png/A.PNG", true}, GlobCase{"\xc3\xa9", "\xc3\x89", false},
-                             GlobCase{"png//a.png", "png/a.png", true},
-                             // An absolute path never matches a relative pattern.
-                             GlobCase{"/res/*", "/res/a", true}, GlobCase{"/res/*", "res/a", false},
-                             GlobCase{"*/a", "/a", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PathGlob,
+    testing::Values(
+        // "*" and "?" stay within one component.
+        GlobCase{"*", "viewer.sav", true}, GlobCase{"*", "png/a.png", false}, GlobCase{"a?c", "abc", true},
+        GlobCase{"a?c", "a/c", false}, GlobCase{"?", "ab", false}, GlobCase{"*.png", "a.png.txt", false},
+        GlobCase{"*a*a*b", "aaab", true},
+        // Dot-names need no literal dot.
+        GlobCase{"*", ".hidden", true}, GlobCase{"png/*", "png/.a.png", true},
+        // "**" spans whole components, at least one at the end of a pattern.
+        GlobCase{"**", "a/b/c", true}, GlobCase{"**", "", false}, GlobCase{"png/**", "png", false},
+        GlobCase{"png/**", "png/a.png", true}, GlobCase{"png/**", "png/x/y/z.png", true},
+        GlobCase{"a/**/c", "a/c", true}, GlobCase{"a/**/c", "a/x/y/c", true},
+        GlobCase{"a/**/c", "a/x/y/d", false}, GlobCase{"a**b", "axxb", true}, GlobCase{"a**b", "ax/b", false},
+        // Components, never string prefixes.
+        GlobCase{"png/**", "pngX/a.png", false}, GlobCase{"png/**", "png-evil/a.png", false},
+        // Either separator, ASCII letters in any case, other characters exactly.
+        GlobCase{"png/*", "png\\a.png", true}, GlobCase{"png\\*", "png/a.png", true},
+        GlobCase{"PNG/*.png", "png/A.PNG", true}, GlobCase{"\xc3\xa9", "\xc3\x89", false},
+        GlobCase{"png//a.png", "png/a.png", true},
+        // An absolute path never matches a relative pattern.
+        GlobCase{"/res/*", "/res/a", true}, GlobCase{"/res/*", "res/a", false},
+        GlobCase{"*/a", "/a", false}));
 
 class TextGlob : public testing::TestWithParam<GlobCase> {};
 

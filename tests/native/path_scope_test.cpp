@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 class FileAccessScope : public ScopeFixture, public testing::WithParamInterface<ScopeCase> {};
 
 TEST_P(FileAccessScope, AdmitsTheResourceDirectoryAndEverythingBelow) {
-  EXPECT_EQ(scopeAdmits(resolvePathScope(fileAccessScope, res()), pathOf(GetParam().path)), GetParam().admitted);
+  EXPECT_EQ(scopeAdmits(resolvePathScope(fileAccessScope, res()), pathOf(GetParam().path)),
+            GetParam().admitted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileAccessScope,

@@ -37,7 +37,8 @@ class TempFolder {
     return file;
   }
 
-  std::filesystem::path link(const std::filesystem::path& relative, const std::filesystem::path& target) const {
+  std::filesystem::path link(const std::filesystem::path& relative,
+                             const std::filesystem::path& target) const {
     std::filesystem::path at = path_ / relative;
     std::filesystem::create_directories(at.parent_path());
     std::filesystem::create_symlink(target, at);

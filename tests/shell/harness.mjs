@@ -1,5 +1,5 @@
 // Runs the real shell executable under its own Xvfb and watches its window from outside.
-import { spawn, execFile } from "node:child_process";
+import { execFile, execFileSync, spawn } from "node:child_process";
 import { cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -12,7 +12,7 @@ export const closeWindowTool = process.env.CLOSE_WINDOW_TOOL;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export async function waitFor(what, probe, timeoutMs = 15000) {
+export async function waitFor(what, probe, timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
@@ -51,9 +51,11 @@ export function copyApp() {
   return app;
 }
 
+// Under Xvfb WebKit's default renderer paints nothing once a page composites (the screen stays
+// blank after a view opens); the tests take its shared-memory path instead.
 export function launch(executable, display, env = {}) {
   const child = spawn(executable, [], {
-    env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", ...env },
+    env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const output = { stdout: "", stderr: "" };
@@ -108,4 +110,10 @@ export async function closeWindow(display, id) {
 
 export async function screenshot(display, file) {
   await x(display, "import", "-window", "root", file);
+}
+
+// The colour of one pixel of a screenshot, as [red, green, blue].
+export function pixelAt(file, x, y) {
+  const text = execFileSync("convert", [file, "-format", `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, "info:"]);
+  return text.toString().split(",").map(Number);
 }

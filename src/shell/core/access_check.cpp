@@ -34,9 +34,9 @@ std::vector<GrantEntry> matchingEntries(const std::map<std::string, std::vector<
   std::vector<GrantEntry> matched;
   auto row = table.find(std::string(operation));
   if (row == table.end()) return matched;
-  std::copy_if(row->second.begin(), row->second.end(), std::back_inserter(matched), [&](const GrantEntry& entry) {
-    return entryAdmits(entry, windowLabel, webViewLabel, fromServedPage);
-  });
+  std::copy_if(
+      row->second.begin(), row->second.end(), std::back_inserter(matched),
+      [&](const GrantEntry& entry) { return entryAdmits(entry, windowLabel, webViewLabel, fromServedPage); });
   return matched;
 }
 
@@ -136,7 +136,8 @@ Result<fs::path> checkPath(std::string_view path, const std::optional<fs::path>&
   return *admitted;
 }
 
-Result<std::string> checkUrl(const UrlScope& scope, std::string_view url, std::optional<std::string_view> program) {
+Result<std::string> checkUrl(const UrlScope& scope, std::string_view url,
+                             std::optional<std::string_view> program) {
   std::string refusal = "Not allowed to open url " + std::string(url);
   if (program) return Error{refusal + " with " + std::string(program.value())};
   if (!isUrlText(url) || !scopeAdmitsUrl(scope, url)) return Error{refusal};

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "shell/core/byte_ranges.h"
+#include "shell/core/content_type.h"
 #include "shell/core/endpoints.h"
 #include "shell/core/path_text.h"
 #include "shell/core/regular_file.h"
@@ -19,19 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t sniffLength = 8192;
-
 template <class T>
 using GPtr = std::unique_ptr<T, decltype(&g_free)>;
 
-HttpResponse bare(int status) { return {status, {{"Access-Control-Allow-Origin", std::string(pageOrigin)}}, {}, {}}; }
+HttpResponse bare(int status) {
+  return {status, {{"Access-Control-Allow-Origin", std::string(pageOrigin)}}, {}, {}};
+}
 
 // Decoded exactly once: "%252e" stays the name "%2e". A malformed escape, a NUL or bytes that are not
 // UTF-8 name no file the page can ask for.
 std::optional<std::string> decodedPath(std::string_view encoded) {
   encoded = encoded.substr(0, encoded.find_first_of("?#"));
   if (encoded.find('\0') != std::string_view::npos) return std::nullopt;
-  GPtr<char> decoded(g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr), &g_free);
+  GPtr<char> decoded(g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr),
+                     &g_free);
   if (!decoded || !g_utf8_validate(decoded.get(), -1, nullptr)) return std::nullopt;
   return std::string(decoded.get());
 }
@@ -53,10 +55,8 @@ int statusForOpenError(int code) {
 }
 
 std::string contentType(const FileBody& file, const fs::path& path) {
-  std::vector<std::uint8_t> head = readAt(file, 0, sniffLength).value_or(std::vector<std::uint8_t>{});
-  GPtr<char> guessed(g_content_type_guess(path.filename().c_str(), head.data(), head.size(), nullptr), &g_free);
-  GPtr<char> mime(g_content_type_get_mime_type(guessed.get()), &g_free);
-  return mime ? mime.get() : "application/octet-stream";
+  std::vector<std::uint8_t> head = readAt(file, 0, sniffBytes).value_or(std::vector<std::uint8_t>{});
+  return contentTypeOf(path.filename().string(), head);
 }
 
 HttpResponse withContent(int status, std::string type, std::uint64_t length) {
@@ -88,7 +88,9 @@ HttpResponse onePart(const FileBody& file, ByteRange range, std::string type) {
   return response;
 }
 
-void appendText(std::vector<std::uint8_t>& body, std::string_view text) { body.insert(body.end(), text.begin(), text.end()); }
+void appendText(std::vector<std::uint8_t>& body, std::string_view text) {
+  body.insert(body.end(), text.begin(), text.end());
+}
 
 HttpResponse multipart(const FileBody& file, const std::vector<ByteRange>& ranges, const std::string& type) {
   GPtr<char> uuid(g_uuid_string_random(), &g_free);

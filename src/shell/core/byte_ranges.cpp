@@ -12,7 +12,7 @@ constexpr std::uint64_t beyondAnyFile = std::numeric_limits<std::uint64_t>::max(
 constexpr std::string_view rangeUnit = "bytes=";
 
 // One element of the list as written: "first-last", "first-" or "-suffix".
-struct RangeSpec {
+struct WrittenRange {
   std::optional<std::uint64_t> first;
   std::optional<std::uint64_t> last;
 };
@@ -26,8 +26,9 @@ std::string_view trimmed(std::string_view text) {
 
 bool startsWithUnit(std::string_view header) {
   return header.size() >= rangeUnit.size() &&
-         std::equal(rangeUnit.begin(), rangeUnit.end(), header.begin(),
-                    [](char unit, char given) { return unit == (given >= 'A' && given <= 'Z' ? given + 32 : given); });
+         std::equal(rangeUnit.begin(), rangeUnit.end(), header.begin(), [](char unit, char given) {
+           return unit == (given >= 'A' && given <= 'Z' ? given + 32 : given);
+         });
 }
 
 // Decimal digits, saturating at the largest value rather than wrapping.
@@ -42,42 +43,42 @@ std::optional<std::uint64_t> parseNumber(std::string_view digits) {
   return value;
 }
 
-std::optional<RangeSpec> parseSpec(std::string_view text) {
+std::optional<WrittenRange> parseItem(std::string_view text) {
   text = trimmed(text);
   const std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   std::string_view firstText = text.substr(0, dash);
   std::string_view lastText = text.substr(dash + 1);
-  RangeSpec spec{parseNumber(firstText), parseNumber(lastText)};
-  const bool firstValid = firstText.empty() || spec.first;
-  const bool lastValid = lastText.empty() || spec.last;
-  if (!firstValid || !lastValid || (!spec.first && !spec.last)) return std::nullopt;
-  if (spec.first && spec.last && *spec.last < *spec.first) return std::nullopt;
-  return spec;
+  WrittenRange item{parseNumber(firstText), parseNumber(lastText)};
+  const bool firstValid = firstText.empty() || item.first;
+  const bool lastValid = lastText.empty() || item.last;
+  if (!firstValid || !lastValid || (!item.first && !item.last)) return std::nullopt;
+  if (item.first && item.last && *item.last < *item.first) return std::nullopt;
+  return item;
 }
 
-std::optional<std::vector<RangeSpec>> parseSpecs(std::string_view list) {
-  std::vector<RangeSpec> specs;
+std::optional<std::vector<WrittenRange>> parseList(std::string_view list) {
+  std::vector<WrittenRange> items;
   while (true) {
     const std::size_t comma = list.find(',');
-    std::optional<RangeSpec> spec = parseSpec(list.substr(0, comma));
-    if (!spec) return std::nullopt;
-    specs.push_back(*spec);
-    if (specs.size() > maxRanges) return std::nullopt;
-    if (comma == std::string_view::npos) return specs;
+    std::optional<WrittenRange> item = parseItem(list.substr(0, comma));
+    if (!item) return std::nullopt;
+    items.push_back(*item);
+    if (items.size() > maxRanges) return std::nullopt;
+    if (comma == std::string_view::npos) return items;
     list.remove_prefix(comma + 1);
   }
 }
 
-// The part of the file a spec covers, or nothing when it starts at or beyond the end.
-std::optional<ByteRange> withinFile(const RangeSpec& spec, std::uint64_t size) {
+// The part of the file an item covers, or nothing when it starts at or beyond the end.
+std::optional<ByteRange> withinFile(const WrittenRange& item, std::uint64_t size) {
   if (size == 0) return std::nullopt;
-  if (!spec.first) {
-    if (*spec.last == 0) return std::nullopt;
-    return ByteRange{size - std::min(*spec.last, size), size - 1};
+  if (!item.first) {
+    if (*item.last == 0) return std::nullopt;
+    return ByteRange{size - std::min(*item.last, size), size - 1};
   }
-  if (*spec.first >= size) return std::nullopt;
-  return ByteRange{*spec.first, std::min(spec.last.value_or(beyondAnyFile), size - 1)};
+  if (*item.first >= size) return std::nullopt;
+  return ByteRange{*item.first, std::min(item.last.value_or(beyondAnyFile), size - 1)};
 }
 
 std::vector<ByteRange> merged(std::vector<ByteRange> ranges) {
@@ -99,18 +100,19 @@ std::vector<ByteRange> merged(std::vector<ByteRange> ranges) {
 RangePlan planRanges(std::string_view header, std::uint64_t size) {
   header = trimmed(header);
   if (!startsWithUnit(header)) return {};
-  std::optional<std::vector<RangeSpec>> specs = parseSpecs(header.substr(rangeUnit.size()));
-  if (!specs) return {};
+  std::optional<std::vector<WrittenRange>> items = parseList(header.substr(rangeUnit.size()));
+  if (!items) return {};
   std::vector<ByteRange> ranges;
-  for (const RangeSpec& spec : *specs) {
-    if (std::optional<ByteRange> range = withinFile(spec, size)) ranges.push_back(*range);
+  for (const WrittenRange& item : *items) {
+    if (std::optional<ByteRange> range = withinFile(item, size)) ranges.push_back(*range);
   }
   if (ranges.empty()) return {RangePlan::Kind::unsatisfiable, {}};
   return {RangePlan::Kind::parts, merged(std::move(ranges))};
 }
 
 std::string contentRange(ByteRange range, std::uint64_t size) {
-  return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size);
+  return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
+         std::to_string(size);
 }
 
 std::string unsatisfiedRange(std::uint64_t size) { return "bytes */" + std::to_string(size); }

@@ -28,13 +28,15 @@ Result<fs::path> resolveBaseDirectory(std::string_view name, const fs::path& res
 Result<std::string> resolvePath(std::span<const std::string> segments) {
   fs::path joined;
   for (const std::string& segment : segments) joined /= withForwardSlashes(segment);
-  if (!joined.is_absolute()) return Error{"cannot resolve a relative path: the first segment must be absolute"};
+  if (!joined.is_absolute())
+    return Error{"cannot resolve a relative path: the first segment must be absolute"};
   std::string normal = joined.lexically_normal().string();
   if (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
   return normal;
 }
 
-Result<std::vector<std::uint8_t>> readWholeFile(std::string_view path, const std::optional<fs::path>& baseDirectory,
+Result<std::vector<std::uint8_t>> readWholeFile(std::string_view path,
+                                                const std::optional<fs::path>& baseDirectory,
                                                 const ResolvedPathScope& scope) {
   Result<fs::path> checked = checkPath(path, baseDirectory, scope);
   if (!checked) return Error{checked.error()};
@@ -51,10 +53,12 @@ Status writeWholeFile(std::string_view path, const std::optional<fs::path>& base
   Result<fs::path> checked = checkPath(path, baseDirectory, scope);
   if (!checked) return Error{checked.error()};
   GError* error = nullptr;
-  const auto flags = static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
+  const auto flags =
+      static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
   if (!g_file_set_contents_full(checked.value().c_str(), reinterpret_cast<const gchar*>(contents.data()),
                                 static_cast<gssize>(contents.size()), flags, 0666, &error)) {
-    Error failure{"failed to write file at path: " + checked.value().string() + " with error: " + error->message};
+    Error failure{"failed to write file at path: " + checked.value().string() +
+                  " with error: " + error->message};
     g_error_free(error);
     return failure;
   }

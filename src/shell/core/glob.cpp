@@ -40,7 +40,9 @@ bool nameMatches(std::string_view pattern, std::string_view name) {
   if (name.find_first_of("/\\") != std::string_view::npos) return false;
   return wildcardMatch(
       pattern.size(), name.size(), [&](std::size_t p) { return pattern[p] == '*'; },
-      [&](std::size_t p, std::size_t s) { return pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[s]); });
+      [&](std::size_t p, std::size_t s) {
+        return pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[s]);
+      });
 }
 
 enum class StepKind { name, anyName, anyDepth };

@@ -16,6 +16,7 @@ namespace shell {
 std::variant<FileBody, int> openRegularFile(const std::filesystem::path& path);
 
 // Up to `length` bytes from `offset`, fewer only where the file ends; nothing on a read error.
-std::optional<std::vector<std::uint8_t>> readAt(const FileBody& file, std::uint64_t offset, std::uint64_t length);
+std::optional<std::vector<std::uint8_t>> readAt(const FileBody& file, std::uint64_t offset,
+                                                std::uint64_t length);
 
 }  // namespace shell

@@ -68,6 +68,8 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   applyWindowSettings(shellWindow->window, spec, state.context.icon);
   gtk_container_add(GTK_CONTAINER(shellWindow->window), GTK_WIDGET(shellWindow->webView));
   gtk_widget_show(GTK_WIDGET(shellWindow->webView));
+  // Keys go to the page from the moment the window shows.
+  if (spec.focus) gtk_widget_grab_focus(GTK_WIDGET(shellWindow->webView));
   if (spec.visible) gtk_widget_show(GTK_WIDGET(shellWindow->window));
   else gtk_widget_realize(GTK_WIDGET(shellWindow->window));
 

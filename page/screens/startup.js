@@ -1,0 +1,77 @@
+import { catalog, catalogConfig } from "../catalog/catalogTables.js";
+import { openExternalLink } from "./externalLinks.js";
+import { isShellMode } from "./shellBridge.js";
+
+// The page modes are chosen by the presence of a query parameter, whatever its value.
+export function pageModes(search) {
+  const query = new URLSearchParams(search);
+  return { pdf: query.has("pdf"), png: query.has("png"), sel: query.has("sel") };
+}
+
+export const startupMethods = {
+  pdf: false,
+  png: false,
+  sel: false,
+
+  async start() {
+    this.initEnv();
+    Object.assign(this, pageModes(location.search));
+    document.title = catalogConfig.title + " 専用ビューア";
+    Object.assign(catalogConfig.sabunList, catalogConfig.gagList);
+    this.config = this.configDefault;
+    this.settings = await this.loadSettings();
+    if (this.settings === null) {
+      this.settings = { soundMode: 2 };
+      // Written half a second later, once every entry's state has been added below.
+      this.saveSettings();
+    }
+    this.makeSelectScreen();
+    this.makeViewLayers();
+    if (!this.pdf && !this.sel) this.updateMark();
+    this.observeViewSize();
+    if (this.pdf && typeof this.makePDFPage === "function") this.makePDFPage();
+    if (this.png && typeof this.execPngMode === "function") this.execPngMode();
+  },
+
+  initEnv() {
+    if (isShellMode()) document.addEventListener("click", openExternalLink);
+    // Both observers stand before any element exists in their layers.
+    if (typeof this.observeClickSound === "function") {
+      this.observeClickSound(document.querySelector(".selectLayer"));
+      this.observeClickSound(document.querySelector(".viewLayer"));
+    }
+    if (typeof this.preloadEffects === "function") this.preloadEffects();
+  },
+
+  makeSelectScreen() {
+    let area = this.makeSelectHead();
+    let presets = 0;
+    let combinations = 0;
+    for (const [key, entry] of Object.entries(catalog)) {
+      this.initSetting(key, entry);
+      combinations += entry.sabunMax;
+      presets += entry.changeList.length;
+      area = this.placeSelectPanel(area, key);
+    }
+    console.log("PNG枚数:" + presets + " 差分組合総数:" + combinations);
+    this.makeSelectFooter();
+  },
+
+  makeViewLayers() {
+    const viewLayer = $(".viewLayer").css("display", "none");
+    viewLayer.append($("<div>").addClass("imageLayer"), $("<div>").addClass("inputLayer"));
+    this.initInput();
+    const popupLayer = $("<div>").addClass("popupLayer").appendTo(viewLayer);
+    this.makeSidePanels(popupLayer);
+    const configPanel = $("<div>").addClass("configPanel").appendTo(popupLayer);
+    this.initConfigInput(configPanel);
+  },
+
+  // Showing or hiding the view and resizing the window all change the view layer's size.
+  observeViewSize() {
+    new ResizeObserver(() => {
+      this.restoreView();
+      this.configMove(0, 0);
+    }).observe(document.querySelector(".viewLayer"));
+  },
+};

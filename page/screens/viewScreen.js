@@ -1,0 +1,81 @@
+import "./viewScreen.css";
+
+function inputLayer() {
+  return document.querySelector(".inputLayer");
+}
+
+// A secondary-button press on a panel closes the view, as one on the image does.
+export function passSecondaryPress(event) {
+  if (event.button === 2) inputLayer().onmousedown(event);
+  return event.button === 2;
+}
+
+function setOpacity(elements, opacity) {
+  $(elements).css("opacity", opacity);
+}
+
+export const viewScreenMethods = {
+  // The opening in progress; a close or a newer opening replaces it.
+  opening: null,
+
+  async viewStart(key) {
+    if (this.key != null) return;
+    this.key = key;
+    // An opening overtaken while composing must not show itself.
+    const opening = {};
+    this.opening = opening;
+    this.makeConfigPanel();
+    this.pageOffsetY = window.scrollY;
+    $(".imageLayer").empty();
+    const state = this.settings[key];
+    state.viewCount += 1;
+    this.updateButton();
+    await this.loadImage(key, state.sabun);
+    if (this.key !== key || this.opening !== opening) return;
+    this.showPanels();
+    $(".selectLayer").css("display", "none");
+    $(".viewLayer").css("display", "");
+    this.view = state.view;
+    this.restoreView();
+    this.setSoundMode(this.settings.soundMode);
+    this.startSound();
+  },
+
+  async viewEnd() {
+    this.key = null;
+    $(".viewLayer").css("display", "none");
+    $(".selectLayer").css("display", "");
+    window.scrollTo(0, this.pageOffsetY);
+    this.stopSound();
+    this.updateMark();
+  },
+
+  // Shown on opening, hidden two seconds later unless the pointer comes in.
+  showPanels() {
+    const config = $(".configPanel");
+    const sides = $(".sidePanel");
+    setOpacity(config, 1);
+    setOpacity(sides, 1);
+    this.configTimer.start(2, () => setOpacity(config, 0));
+    this.sideTimer.start(2, () => setOpacity(sides, 0));
+  },
+
+  makeSidePanels(popupLayer) {
+    const right = this.makeSidePanel("right", "⯈", 1);
+    const left = this.makeSidePanel("left", "◀", -1);
+    popupLayer.append(right, left);
+    const both = right.add(left);
+    both
+      .on("pointerenter", () => this.sideTimer.start(0, () => setOpacity(both, 1)))
+      .on("pointerleave", () => this.sideTimer.start(0, () => setOpacity(both, 0)));
+  },
+
+  makeSidePanel(side, arrow, step) {
+    return $("<div>")
+      .addClass("sidePanel")
+      .addClass(side)
+      .append($("<div>").text(arrow))
+      .on("click", () => this.changeIndex(step))
+      .on("pointerdown", (event) => passSecondaryPress(event.originalEvent));
+  },
+};

@@ -1,0 +1,82 @@
+// A controller made of the screen modules and the catalog logic, with the neighbouring subsystems
+// (input, view transform, sound, export, composition) replaced by recorders.
+import { Timer } from "../../page/helpers.js";
+import { combinationMethods } from "../../page/catalog/combinations.js";
+import { ruleMethods } from "../../page/catalog/rules.js";
+import { settingsMethods } from "../../page/screens/settings.js";
+import { startupMethods } from "../../page/screens/startup.js";
+import { selectScreenMethods } from "../../page/screens/selectScreen.js";
+import { viewScreenMethods } from "../../page/screens/viewScreen.js";
+import { configPanelMethods } from "../../page/screens/configPanel.js";
+
+export const pageBody = '<div class="selectLayer"></div><div class="viewLayer"></div><div class="effectLayer"></div>';
+
+// Each composition waits until the test settles it.
+export function compositions() {
+  const pending = [];
+  function loadImage(key, selection, target) {
+    return new Promise((resolve) => pending.push({ key, selection: { ...selection }, target, resolve }));
+  }
+  return { pending, loadImage };
+}
+
+export function makeScreenApp(overrides = {}) {
+  const calls = [];
+  const record =
+    (name) =>
+    (...args) =>
+      calls.push([name, ...args]);
+  const composer = compositions();
+  const app = {
+    settings: undefined,
+    config: undefined,
+    configDefault: { seOn: true, voiceOn: true },
+    key: undefined,
+    view: { x: 0, y: 0, zoom: 0 },
+    configView: { x: 0, y: 0 },
+    configTimer: new Timer(),
+    sideTimer: new Timer(),
+    saveTimer: new Timer(),
+    updateList: [],
+    pageOffsetY: 0,
+    ...ruleMethods,
+    ...combinationMethods,
+    ...settingsMethods,
+    ...startupMethods,
+    ...selectScreenMethods,
+    ...viewScreenMethods,
+    ...configPanelMethods,
+    initInput() {
+      calls.push(["initInput"]);
+      document.querySelector(".inputLayer").onmousedown = record("onmousedown");
+    },
+    loadImage: composer.loadImage,
+    restoreView: record("restoreView"),
+    setSoundMode: record("setSoundMode"),
+    startSound: record("startSound"),
+    stopSound: record("stopSound"),
+    toggleFullscreen: record("toggleFullscreen"),
+    saveImage: record("saveImage"),
+    playSabun: record("playSabun"),
+    ...overrides,
+  };
+  return { app, calls, pending: composer.pending };
+}
+
+// Stands in for the browser's observer, which jsdom lacks; the test runs the callback itself.
+export class RecordingResizeObserver {
+  static observers = [];
+  constructor(callback) {
+    this.callback = callback;
+    this.targets = [];
+    RecordingResizeObserver.observers.push(this);
+  }
+  observe(target) {
+    this.targets.push(target);
+  }
+}
+
+// jsdom has no PointerEvent; a mouse event of the pointer type carries the fields the handlers read.
+export function pointer(type, fields = {}) {
+  return new MouseEvent(type, { bubbles: true, cancelable: true, ...fields });
+}

@@ -1,0 +1,217 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { soundManager } from "../../page/sound/soundManager.js";
+import { voiceList } from "../../page/sound/voiceList.js";
+import { RecordingHowl } from "./recordingHowl.js";
+
+const made = () => RecordingHowl.made;
+const sources = (howls) => howls.map((howl) => howl.src[0]);
+
+beforeEach(() => {
+  RecordingHowl.install();
+  soundManager.SEStreams = {};
+  soundManager.streams = {};
+  soundManager.config = { seOn: true, voiceOn: true };
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe("playSE", () => {
+  it.each([
+    ["nawa", 1, "./sound/se/nawa.ogg", 0.3],
+    ["nawa", 2, "./sound/se/nawa.ogg", 0.6],
+    ["kinu", 0.5, "./sound/se/kinuzure2.ogg", 0.3],
+    ["ballgag", 1, "./sound/se/ballgag.ogg", 1],
+    ["gamute1", 1, "./sound/se/gamute1.ogg", 0.2],
+    ["gamute2", 1, "./sound/se/gamute2.ogg", 0.4],
+    ["click", 1, "./sound/se/click.ogg", 0.3],
+  ])("%s with factor %s plays %s at volume %s", (name, factor, url, volume) => {
+    soundManager.playSE(name, factor);
+    expect(made()).toHaveLength(1);
+    expect(made()[0].src).toEqual([url]);
+    expect(made()[0].volume).toBeCloseTo(volume, 10);
+    expect(made()[0].playing()).toBe(true);
+    expect(soundManager.SEStreams[name]).toEqual([made()[0]]);
+  });
+
+  it("six kamase starts in a row cut the first and leave five playing", () => {
+    for (let i = 0; i < 6; i++) soundManager.playSE("kamase");
+    const [first, ...rest] = made();
+    expect(first.cut).toBe(true);
+    expect(rest.every((howl) => howl.playing())).toBe(true);
+    expect(soundManager.SEStreams.kamase).toEqual(rest);
+  });
+
+  it("with seOn false plays nothing but click", () => {
+    soundManager.config.seOn = false;
+    soundManager.playSE("kamase");
+    soundManager.playSE("nawa", 2);
+    expect(made()).toEqual([]);
+    expect(soundManager.SEStreams.kamase).toEqual([]);
+    soundManager.playSE("click");
+    expect(sources(RecordingHowl.playing())).toEqual(["./sound/se/click.ogg"]);
+    expect(made()[0].volume).toBe(0.3);
+  });
+
+  it.each([["nosuch"], ["kinuzure"], ["toString"], ["constructor"]])("ignores the unknown name %s", (name) => {
+    soundManager.playSE(name);
+    soundManager.stopSE(name);
+    expect(made()).toEqual([]);
+    expect(Object.hasOwn(soundManager.SEStreams, name)).toBe(false);
+  });
+
+  it("keeps five clicks for good: a sixth drops the oldest, silently when it has ended", () => {
+    for (let i = 0; i < 5; i++) soundManager.playSE("click");
+    const firstFive = [...made()];
+    firstFive.slice(0, 4).forEach((howl) => howl.end());
+    expect(soundManager.SEStreams.click).toEqual(firstFive);
+    soundManager.playSE("click");
+    expect(firstFive[0].cut).toBe(false);
+    soundManager.playSE("click");
+    soundManager.playSE("click");
+    soundManager.playSE("click");
+    soundManager.playSE("click");
+    // The fifth of the first clicks was still sounding when the fifth further click pushed it out.
+    expect(firstFive.map((howl) => howl.cut)).toEqual([false, false, false, false, true]);
+    expect(soundManager.SEStreams.click).toEqual(made().slice(5));
+  });
+
+  it("removes the head of the list when any of its sounds ends, not the one that ended", () => {
+    soundManager.playSE("ballgag");
+    soundManager.playSE("ballgag");
+    soundManager.playSE("ballgag");
+    const [first, second, third] = made();
+    third.end();
+    expect(soundManager.SEStreams.ballgag).toEqual([second, third]);
+    expect(first.playing()).toBe(true);
+  });
+
+  it("after stopSE of three nawa the next two starts only add, the third drops a stopped one", () => {
+    for (let i = 0; i < 3; i++) soundManager.playSE("nawa");
+    soundManager.stopSE("nawa");
+    expect(RecordingHowl.playing()).toEqual([]);
+    const stopped = [...made()];
+    soundManager.playSE("nawa");
+    soundManager.playSE("nawa");
+    expect(soundManager.SEStreams.nawa).toHaveLength(5);
+    soundManager.playSE("nawa");
+    expect(soundManager.SEStreams.nawa).toEqual([...stopped.slice(1), ...made().slice(3)]);
+    expect(RecordingHowl.playing()).toEqual(made().slice(3));
+  });
+
+  it("stopSE silences only its own name", () => {
+    soundManager.playSE("nawa");
+    soundManager.playSE("kinu");
+    soundManager.playSE("ballgag");
+    soundManager.stopSE("nawa");
+    soundManager.stopSE("head");
+    expect(sources(RecordingHowl.playing())).toEqual(["./sound/se/kinuzure2.ogg", "./sound/se/ballgag.ogg"]);
+    expect(Object.hasOwn(soundManager.SEStreams, "head")).toBe(false);
+  });
+});
+
+describe("makeDialog", () => {
+  it("draws three different rows and leaves the table as it was", () => {
+    const tableBefore = structuredClone(voiceList);
+    const draws = [0.999, 0, 0.5];
+    vi.spyOn(Math, "random").mockImplementation(() => draws.shift());
+    // 0.999 picks the last of 34 rows, 0 the first of the 33 left, 0.5 the middle of the 32 left.
+    expect(soundManager.makeDialog(3)).toEqual({ files: ["h3_5_.wav", "f1_1_.wav", "h1_3_.wav"] });
+    expect(voiceList).toEqual(tableBefore);
+  });
+
+  it("maps equal slices of the random range onto every row", () => {
+    const counts = new Map();
+    for (let i = 0; i < voiceList.length; i++) {
+      vi.spyOn(Math, "random").mockReturnValue((i + 0.5) / voiceList.length);
+      const [file] = soundManager.makeDialog(1).files;
+      counts.set(file, (counts.get(file) ?? 0) + 1);
+    }
+    // The one file that two rows share is drawn twice, every other file once.
+    expect(counts.get("h2_10.wav")).toBe(2);
+    expect([...counts.values()].filter((count) => count === 1)).toHaveLength(32);
+  });
+
+  it("draws every row once when asked for all of them", () => {
+    const { files } = soundManager.makeDialog(voiceList.length);
+    expect([...files].sort()).toEqual(voiceList.map((row) => row[0]).sort());
+  });
+});
+
+describe("voice channels", () => {
+  const voiceUrl = (file) => `./sound/voice/${file}`;
+
+  it("plays a queue of three clips back to back and then the callback once", () => {
+    const onEnd = vi.fn();
+    soundManager.playVoice("voice", ["f1_1_.wav", "h2_10.wav", "h3_1_.wav"], onEnd);
+    const heard = [];
+    for (let i = 0; i < 3; i++) {
+      const playing = RecordingHowl.playing();
+      expect(playing).toHaveLength(1);
+      heard.push(playing[0].src[0]);
+      expect(onEnd).not.toHaveBeenCalled();
+      playing[0].end();
+    }
+    expect(heard).toEqual([voiceUrl("f1_1_.ogg"), voiceUrl("h2_10.ogg"), voiceUrl("h3_1_.ogg")]);
+    expect(onEnd).toHaveBeenCalledTimes(1);
+    expect(made().map((howl) => howl.volume)).toEqual([1, 1, 1]);
+    expect(soundManager.streams.voice).toEqual({ howl: made()[2], files: [] });
+  });
+
+  it("keeps the caller's list as the queue and takes clips off its front", () => {
+    const files = ["f1_1_.wav", "f1_2_.wav"];
+    soundManager.playVoice("voice", files);
+    expect(files).toEqual(["f1_2_.wav"]);
+    expect(soundManager.streams.voice.files).toBe(files);
+  });
+
+  it("stopVoice during the second of three clips drops the third and the callback", () => {
+    const onEnd = vi.fn();
+    soundManager.playVoice("voice", ["f1_1_.wav", "f1_2_.wav", "f1_3_.wav"], onEnd);
+    made()[0].end();
+    soundManager.stopVoice("voice");
+    expect(made()[1].cut).toBe(true);
+    expect(made()).toHaveLength(2);
+    expect(soundManager.streams.voice.files).toEqual([]);
+    expect(onEnd).not.toHaveBeenCalled();
+  });
+
+  it("a new queue cuts the clip that plays and starts its own first clip", () => {
+    const firstEnd = vi.fn();
+    soundManager.playVoice("voice", ["f1_1_.wav", "f1_2_.wav"], firstEnd);
+    soundManager.playVoice("voice", ["h1_1_.wav"]);
+    expect(made()[0].cut).toBe(true);
+    expect(sources(RecordingHowl.playing())).toEqual([voiceUrl("h1_1_.ogg")]);
+    made()[1].end();
+    expect(made()).toHaveLength(2);
+    expect(firstEnd).not.toHaveBeenCalled();
+  });
+
+  it("with voiceOn false stops the channel, starts nothing and never calls back", () => {
+    soundManager.playVoice("voice", ["f1_1_.wav"]);
+    soundManager.config.voiceOn = false;
+    const onEnd = vi.fn();
+    const files = ["f1_2_.wav"];
+    soundManager.playVoice("voice", files, onEnd);
+    expect(made()[0].cut).toBe(true);
+    expect(made()).toHaveLength(1);
+    expect(files).toEqual(["f1_2_.wav"]);
+    expect(onEnd).not.toHaveBeenCalled();
+  });
+
+  it("keeps channels apart", () => {
+    soundManager.playVoice("voice", ["f1_1_.wav"]);
+    soundManager.playVoice("other", ["f1_2_.wav"]);
+    soundManager.stopVoice("other");
+    soundManager.stopVoice("never");
+    soundManager.stopVoice("constructor");
+    expect(sources(RecordingHowl.playing())).toEqual([voiceUrl("f1_1_.ogg")]);
+    expect(Object.keys(soundManager.streams)).toEqual(["voice", "other"]);
+  });
+
+  it("a queue of nothing but the callback calls it at once without touching the channel", () => {
+    const onEnd = vi.fn();
+    soundManager.playVoice("voice", [], onEnd);
+    expect(onEnd).toHaveBeenCalledTimes(1);
+    expect(made()).toEqual([]);
+    expect(Object.hasOwn(soundManager.streams, "voice")).toBe(false);
+  });
+});

@@ -1,0 +1,148 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { makeScreenApp, pageBody, pointer, RecordingResizeObserver } from "./screenApp.js";
+
+let app, calls, pending;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  window.scrollTo = vi.fn();
+  document.body.innerHTML = pageBody;
+  localStorage.clear();
+  globalThis.ResizeObserver = RecordingResizeObserver;
+  ({ app, calls, pending } = makeScreenApp({
+    updateMark: () => calls.push(["updateMark"]),
+    changeIndex: (step) => calls.push(["changeIndex", step]),
+  }));
+  await app.start();
+  calls.length = 0;
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const shown = (selector) => document.querySelector(selector).style.display !== "none";
+const screens = () => ({ select: shown(".selectLayer"), view: shown(".viewLayer") });
+const names = () => calls.map(([name]) => name);
+
+async function settle(picture = document.createElement("canvas")) {
+  pending.shift().resolve(picture);
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+describe("opening an entry", () => {
+  it("counts the view before it writes the counters line, and shows the screen only once composed", async () => {
+    app.settings.r20230214.view = { x: 5, y: 6, zoom: 0.5 };
+    const opening = app.viewStart("r20230214");
+    expect(document.querySelector(".configPanel .info").textContent).toBe("閲覧回数:1 表示済差分:1/24");
+    expect(pending.map(({ key, target }) => [key, target])).toEqual([["r20230214", undefined]]);
+    expect(screens()).toEqual({ select: true, view: false });
+    await settle();
+    await opening;
+    expect(screens()).toEqual({ select: false, view: true });
+    expect(app.view).toBe(app.settings.r20230214.view);
+    expect(calls).toEqual([["restoreView"], ["setSoundMode", 2], ["startSound"]]);
+  });
+
+  it("empties the image layer of the last entry before it composes", () => {
+    document.querySelector(".imageLayer").append(document.createElement("canvas"));
+    app.viewStart("r20230214");
+    expect(document.querySelector(".imageLayer").children).toHaveLength(0);
+  });
+
+  it("ignores a second panel click while the first entry is being composed", async () => {
+    app.viewStart("r20230214");
+    app.viewStart("r20230321");
+    expect(app.key).toBe("r20230214");
+    expect(pending.map(({ key }) => key)).toEqual(["r20230214"]);
+    expect(app.settings.r20230321.viewCount).toBe(0);
+  });
+
+  it.each([
+    ["closed while composing", ["viewEnd"], { select: true, view: false }, null],
+    ["closed and opened again while composing", ["viewEnd", "reopen"], { select: true, view: false }, "r20230214"],
+  ])("stays closed when %s", async (name, steps, screensAfter, keyAfter) => {
+    app.viewStart("r20230214");
+    for (const step of steps) {
+      if (step === "viewEnd") await app.viewEnd();
+      if (step === "reopen") app.viewStart("r20230214");
+    }
+    calls.length = 0;
+    await settle();
+    expect(screens()).toEqual(screensAfter);
+    expect(app.key).toBe(keyAfter);
+    expect(names()).not.toContain("startSound");
+  });
+
+  it("still opens when a preset step overtook its composition", async () => {
+    app.viewStart("r20230214");
+    await settle(null);
+    expect(screens()).toEqual({ select: false, view: true });
+  });
+
+  it("shows both kinds of panels for two seconds", async () => {
+    app.viewStart("r20230214");
+    await settle();
+    const opacities = () => [...document.querySelectorAll(".configPanel, .sidePanel")].map((panel) => panel.style.opacity);
+    expect(opacities()).toEqual(["1", "1", "1"]);
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(opacities()).toEqual(["1", "1", "1"]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(opacities()).toEqual(["0", "0", "0"]);
+  });
+});
+
+describe("closing the view", () => {
+  it("returns to the selection screen where it was left", async () => {
+    Object.defineProperty(window, "scrollY", { value: 420, configurable: true });
+    app.viewStart("r20230214");
+    await settle();
+    calls.length = 0;
+    await app.viewEnd();
+    expect(app.key).toBeNull();
+    expect(screens()).toEqual({ select: true, view: false });
+    expect(window.scrollTo).toHaveBeenCalledWith(0, 420);
+    expect(calls).toEqual([["stopSound"], ["updateMark"]]);
+  });
+});
+
+describe("side panels", () => {
+  const side = (which) => document.querySelector(`.sidePanel.${which}`);
+
+  it.each([
+    ["right", 1],
+    ["left", -1],
+  ])("a click on the %s panel steps the preset by %d", (which, step) => {
+    side(which).click();
+    expect(calls).toEqual([["changeIndex", step]]);
+  });
+
+  it.each([
+    [2, [["onmousedown", 2]]],
+    [0, []],
+  ])("a press with button %d goes to the input layer: %j", (button, expected) => {
+    side("left").dispatchEvent(pointer("pointerdown", { button }));
+    expect(calls.map(([name, event]) => [name, event.button])).toEqual(expected);
+  });
+
+  it("shows both panels while the pointer is over either and hides them when it leaves", async () => {
+    const opacities = () => [side("right").style.opacity, side("left").style.opacity];
+    $(side("left")).trigger("pointerenter");
+    expect(opacities()).toEqual(["", ""]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(opacities()).toEqual(["1", "1"]);
+    $(side("left")).trigger("pointerleave");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(opacities()).toEqual(["0", "0"]);
+  });
+
+  it("stays visible when the pointer enters before the automatic hide", async () => {
+    app.viewStart("r20230214");
+    await settle();
+    $(side("right")).trigger("pointerenter");
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(side("left").style.opacity).toBe("1");
+  });
+});

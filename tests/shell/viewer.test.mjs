@@ -1,0 +1,71 @@
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { after, before, test } from "node:test";
+import { join } from "node:path";
+
+import { catalog } from "../../page/catalog/catalogTables.js";
+import { closeWindow, copyApp, launch, pixelAt, screenshot, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+
+let xvfb;
+before(async () => (xvfb = await startXvfb()));
+after(() => xvfb.stop());
+
+const readSettings = (app) => JSON.parse(readFileSync(join(app.dir, "viewer.sav"), "utf8"));
+const xdotool = (...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display } });
+
+async function shownWindow(viewer) {
+  return waitFor("the shown window", async () => (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped));
+}
+
+test("the viewer shows itself titled by the catalog and keeps its first record in viewer.sav", async () => {
+  const app = copyApp();
+  try {
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+    const window = await shownWindow(viewer);
+    assert.equal(window.title, "Velquist Orvelle 7391Q 専用ビューア");
+
+    await waitFor("viewer.sav", () => existsSync(join(app.dir, "viewer.sav")));
+    const settings = readSettings(app);
+    assert.deepEqual(Object.keys(settings), ["soundMode", ...Object.keys(catalog), "width", "height"]);
+    assert.equal(settings.soundMode, 2);
+    assert.equal(settings.width, 1500);
+    assert.equal(settings.height, 900);
+
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await viewer.exited).code, 0);
+  } finally {
+    app.remove();
+  }
+});
+
+test("a click on a panel opens the composed picture, Escape returns, and the visit reaches viewer.sav", async () => {
+  const app = copyApp();
+  try {
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+    const window = await shownWindow(viewer);
+    await waitFor("viewer.sav", () => existsSync(join(app.dir, "viewer.sav")));
+    // The left edge shows the selection's light background, or the view's dark side panel.
+    const edge = async () => {
+      const file = join(app.dir, "screen.png");
+      await screenshot(xvfb.display, file);
+      return pixelAt(file, 3, 450);
+    };
+    const light = (pixel) => Math.min(...pixel) > 0xc0;
+    const dark = (pixel) => Math.max(...pixel) < 0x60;
+    await waitFor("the selection screen", async () => light(await edge()));
+
+    const firstKey = Object.keys(catalog)[0];
+    xdotool("mousemove", "--window", window.id, "250", "160", "click", "1");
+    await waitFor("the view screen", async () => dark(await edge()));
+    await waitFor("the visit saved", () => readSettings(app)[firstKey].viewCount === 1);
+
+    xdotool("key", "Escape");
+    await waitFor("the selection screen again", async () => light(await edge()));
+
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await viewer.exited).code, 0);
+  } finally {
+    app.remove();
+  }
+});
