@@ -36,11 +36,9 @@ export const startupMethods = {
   initEnv() {
     if (isShellMode()) document.addEventListener("click", openExternalLink);
     // Both observers stand before any element exists in their layers.
-    if (typeof this.observeClickSound === "function") {
-      this.observeClickSound(document.querySelector(".selectLayer"));
-      this.observeClickSound(document.querySelector(".viewLayer"));
-    }
-    if (typeof this.preloadEffects === "function") this.preloadEffects();
+    this.observeClickSound(document.querySelector(".selectLayer"));
+    this.observeClickSound(document.querySelector(".viewLayer"));
+    this.preloadEffects();
   },
 
   makeSelectScreen() {

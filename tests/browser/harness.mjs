@@ -3,6 +3,7 @@ import { createReadStream, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const repo = fileURLToPath(new URL("../..", import.meta.url));
@@ -78,4 +79,19 @@ export async function openViewer(browser, url, query = "", contextOptions = {}) 
   page.on("pageerror", (error) => consoleLines.push(`pageerror: ${error.message}`));
   await page.goto(url + query);
   return { context, page, consoleLines };
+}
+
+// One server and one browser for the tests of a file, stopped after its last test; `open` gives each
+// test a fresh viewer of its own.
+export function serveViewer() {
+  let server, browser;
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser.close();
+    await server.stop();
+  });
+  return { open: (query = "", contextOptions = {}) => openViewer(browser, server.url, query, contextOptions) };
 }

@@ -1,21 +1,13 @@
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { launchBrowser, openViewer, startServer } from "./harness.mjs";
+import { serveViewer } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.stop();
-});
+const viewers = serveViewer();
 
 // A fresh viewer with its selection screen built.
 async function freshViewer() {
-  const viewer = await openViewer(browser, server.url);
+  const viewer = await viewers.open();
   await viewer.page.waitForFunction(() => document.querySelector(".tail.info")?.textContent !== "");
   return viewer;
 }

@@ -1,18 +1,10 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { soundManager } from "../../page/sound/soundManager.js";
-import { launchBrowser, openViewer, startServer } from "./harness.mjs";
+import { serveViewer } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.stop();
-});
+const viewer = serveViewer();
 
 // Every sound that howler holds, in the order made, as file name (without extension) and state.
 function sounds(page) {
@@ -33,7 +25,7 @@ test("every file that the effect and voice tables name decodes as audio", async 
     ...new Set(soundManager.voiceList.map((row) => `sound/voice/${row[0].replace(".wav", ".ogg")}`)),
   ];
   assert.equal(files.length, 10 + 33);
-  const { context, page } = await openViewer(browser, server.url);
+  const { context, page } = await viewer.open();
   const results = await page.evaluate(async (urls) => {
     const audio = new OfflineAudioContext(1, 1, 44100);
     return Promise.all(
@@ -54,7 +46,7 @@ test("every file that the effect and voice tables name decodes as audio", async 
 });
 
 test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0 sound as chosen", async () => {
-  const { context, page, consoleLines } = await openViewer(browser, server.url);
+  const { context, page, consoleLines } = await viewer.open();
   // Its first preset has the ball gag on, so it has voice.
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
   const clipPlays = () => Howler._howls.some((howl) => String(howl._src).includes("/voice/") && howl.playing());
@@ -103,7 +95,7 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
 });
 
 test("in mode 1 the clips follow one another through howler's end events, one at a time", async () => {
-  const { context, page } = await openViewer(browser, server.url);
+  const { context, page } = await viewer.open();
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
   await page.waitForFunction(() => Howler._howls.some((howl) => String(howl._src).includes("/voice/")));
   await page.locator(".configPanel .button", { hasText: "連続再生" }).click();

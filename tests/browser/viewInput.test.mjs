@@ -1,8 +1,8 @@
 // Pan, zoom, keys, touch, the right button, fullscreen and click effects of the view screen, in Chromium.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { launchBrowser, openViewer, startServer } from "./harness.mjs";
+import { serveViewer } from "./harness.mjs";
 
 // A base image of 1600 x 2260 pixels: fitted into 1500 x 900 it fills the height, centred across.
 const entryKey = "r20230214";
@@ -10,18 +10,10 @@ const imageWidth = 1600;
 const imageHeight = 2260;
 const fitted = 900 / 2260;
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.stop();
-});
+const viewers = serveViewer();
 
 async function freshViewer(contextOptions) {
-  const viewer = await openViewer(browser, server.url, "", contextOptions);
+  const viewer = await viewers.open("", contextOptions);
   await viewer.page.waitForSelector(`.markPanel:has(.mark.${entryKey})`);
   return viewer;
 }

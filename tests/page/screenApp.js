@@ -58,6 +58,8 @@ export function makeScreenApp(overrides = {}) {
     toggleFullscreen: record("toggleFullscreen"),
     saveImage: record("saveImage"),
     playSabun: record("playSabun"),
+    observeClickSound: record("observeClickSound"),
+    preloadEffects: record("preloadEffects"),
     ...overrides,
   };
   return { app, calls, pending: composer.pending };
