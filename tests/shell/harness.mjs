@@ -53,8 +53,9 @@ export function copyApp() {
 
 // Under Xvfb WebKit's default renderer paints nothing once a page composites (the screen stays
 // blank after a view opens); the tests take its shared-memory path instead.
-export function launch(executable, display, env = {}) {
+export function launch(executable, display, env = {}, cwd = undefined) {
   const child = spawn(executable, [], {
+    cwd,
     env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });

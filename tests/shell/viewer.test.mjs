@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
@@ -62,6 +62,38 @@ test("a click on a panel opens the composed picture, Escape returns, and the vis
 
     xdotool("key", "Escape");
     await waitFor("the selection screen again", async () => light(await edge()));
+
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await viewer.exited).code, 0);
+  } finally {
+    app.remove();
+  }
+});
+
+test("the save button writes the composed picture where the native save dialog says", async () => {
+  const app = copyApp();
+  const home = join(app.dir, "home");
+  mkdirSync(home);
+  try {
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display, { HOME: home }, home);
+    const window = await shownWindow(viewer);
+    await waitFor("viewer.sav", () => existsSync(join(app.dir, "viewer.sav")));
+    const [key] = Object.keys(catalog);
+    xdotool("mousemove", "--window", window.id, "250", "160", "click", "1");
+    await waitFor("the visit saved", () => readSettings(app)[key].viewCount === 1);
+
+    // The config panel stands centred at the top: its left edge 300 px left of the middle, its content
+    // 20 px further in; "画像保存" is the second 174 px button of the first row, 15 px after the first.
+    xdotool("mousemove", "--window", window.id, String(750 - 280 + 174 + 15 + 87), "55", "click", "1");
+    const dialog = await waitFor("the save dialog", async () =>
+      (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped && w.id !== window.id),
+    );
+    xdotool("windowfocus", dialog.id, "sleep", "0.3", "key", "Return");
+
+    const saved = join(home, `${key}.png`);
+    await waitFor("the exported file", () => existsSync(saved) && statSync(saved).size > 0);
+    const size = execFileSync("identify", ["-format", "%m %wx%h", saved]).toString();
+    assert.equal(size, "PNG 1600x2260", "the whole composed canvas, readable although drawn from asset URLs");
 
     await closeWindow(xvfb.display, window.id);
     assert.equal((await viewer.exited).code, 0);
