@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
-import { closeWindow, copyApp, launch, pixelAt, screenshot, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+import { closeWindow, copyApp, launch, pixelAt, screenshot, sleep, startXvfb, waitFor, windowsOf } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -18,7 +18,7 @@ async function shownWindow(viewer) {
   return waitFor("the shown window", async () => (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped));
 }
 
-test("the viewer shows itself titled by the catalog and keeps its first record in viewer.sav", async () => {
+test("the viewer shows itself titled by the catalog, keeps its first record in viewer.sav, and restores it", async () => {
   const app = copyApp();
   try {
     const viewer = launch(join(app.dir, "viewer"), xvfb.display);
@@ -31,9 +31,17 @@ test("the viewer shows itself titled by the catalog and keeps its first record i
     assert.equal(settings.soundMode, 2);
     assert.equal(settings.width, 1500);
     assert.equal(settings.height, 900);
-
     await closeWindow(xvfb.display, window.id);
     assert.equal((await viewer.exited).code, 0);
+
+    // A second start takes the stored record and writes nothing until the first change.
+    const stored = statSync(join(app.dir, "viewer.sav")).mtimeMs;
+    const again = launch(join(app.dir, "viewer"), xvfb.display);
+    const second = await shownWindow(again);
+    await sleep(2000);
+    assert.equal(statSync(join(app.dir, "viewer.sav")).mtimeMs, stored);
+    await closeWindow(xvfb.display, second.id);
+    assert.equal((await again.exited).code, 0);
   } finally {
     app.remove();
   }
