@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test
+.PHONY: deps build run test bench
 
 deps:
 	tools/install-deps.sh
@@ -17,3 +17,6 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	BUILD=$(BUILD) bench/run

@@ -1,0 +1,48 @@
+// The programs compared: our viewer, the bare WebKitGTK window, and Chromium showing the same page.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { copyApp } from "../../tests/shell/harness.mjs";
+
+// Under Xvfb GTK's GL set-up alone is costly; users with a GPU take the default path, so both count.
+export const webkitEnvironments = {
+  default: {},
+  software: { GDK_GL: "disable", WEBKIT_DISABLE_DMABUF_RENDERER: "1" },
+};
+
+const desktop = (display) => ({ DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1" });
+
+// Each launch gets its own copy of the resource directory, so every start finds no viewer.sav.
+export function viewer(display, environment) {
+  const app = copyApp();
+  return { command: [join(app.dir, "viewer")], env: { ...desktop(display), ...environment }, cleanup: app.remove };
+}
+
+export function floorWindow(executable, display, environment) {
+  return { command: [executable], env: { ...desktop(display), ...environment }, cleanup: () => {} };
+}
+
+// As root Chromium needs --no-sandbox; --test-type hides the warning bar that would shift the page.
+export function chromium(url, display) {
+  const profile = mkdtempSync(join(tmpdir(), "bench-chromium-"));
+  return {
+    command: [
+      "/usr/bin/chromium",
+      "--no-sandbox",
+      "--test-type",
+      "--password-store=basic",
+      `--user-data-dir=${profile}`,
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--window-position=0,0",
+      "--window-size=1500,900",
+      `--app=${url}`,
+    ],
+    env: { DISPLAY: display },
+    cleanup: () => rmSync(profile, { recursive: true, force: true }),
+  };
+}

@@ -1,0 +1,34 @@
+// The X server of one benchmark run and the programs watched on it from outside.
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+
+import { stopTree } from "./processTree.mjs";
+
+export { startXvfb, sleep } from "../../tests/shell/harness.mjs";
+
+// Starts `command` through paint_watch and resolves once its window matches `reference` (or, without
+// a reference file yet, once its picture has settled and been written there).
+export function watchStart(paintWatch, reference, command, env, timeoutMs = 60000) {
+  const watcher = spawn(paintWatch, [reference, String(timeoutMs), "--", ...command], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stderr = "";
+  watcher.stderr.on("data", (chunk) => (stderr += chunk));
+  const seen = {};
+  createInterface({ input: watcher.stdout }).on("line", (line) => {
+    const [event, ...values] = line.split(" ");
+    if (event === "pid") seen.pid = Number(values[0]);
+    if (event === "mapped") Object.assign(seen, { mappedMs: Number(values[0]), window: values[1] });
+    if (event === "painted") seen.paintedMs = Number(values[0]);
+  });
+  return new Promise((resolve, reject) =>
+    watcher.on("exit", (code) => {
+      if (code === 0 && seen.paintedMs !== undefined) resolve(seen);
+      else {
+        if (seen.pid) stopTree(seen.pid);
+        reject(new Error(`${command[0]} did not paint: ${stderr.trim()}`));
+      }
+    }),
+  );
+}
