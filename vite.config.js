@@ -33,5 +33,8 @@ export default defineConfig({
     include: ["tests/page/**/*.test.js"],
     environment: "jsdom",
     setupFiles: ["tests/page/setup.js"],
+    // A guard against hangs, not a speed limit: start-up suites build the whole catalog, and the
+    // end-to-end suites load the machine while these run.
+    testTimeout: 30000,
   },
 });

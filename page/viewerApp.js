@@ -12,6 +12,7 @@ import { startupMethods } from "./screens/startup.js";
 import { selectScreenMethods } from "./screens/selectScreen.js";
 import { viewScreenMethods } from "./screens/viewScreen.js";
 import { configPanelMethods } from "./screens/configPanel.js";
+import { batchModeMethods } from "./screens/batchModes.js";
 import { Timer } from "./helpers.js";
 
 export const viewerApp = {
@@ -41,6 +42,8 @@ export const viewerApp = {
   ...selectScreenMethods,
   ...viewScreenMethods,
   ...configPanelMethods,
+  // After the selection screen's methods: it takes over their layout hooks in pdf mode.
+  ...batchModeMethods,
   ...viewTransformMethods,
   ...inputMethods,
   ...clickEffectMethods,

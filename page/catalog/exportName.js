@@ -28,10 +28,11 @@ function shownPicture() {
 
 export const exportMethods = {
   // A cancelled picker and a missing picture on the download path fail to the caller unreported.
-  async saveImage(selection) {
+  // A caller without a user gesture declines the picker, which would refuse it.
+  async saveImage(selection, { picker = true } = {}) {
     const canvas = shownPicture();
     const name = exportFileName(this.key, selection);
-    if (typeof globalThis.showSaveFilePicker === "function") {
+    if (picker && typeof globalThis.showSaveFilePicker === "function") {
       const handle = await globalThis.showSaveFilePicker({ suggestedName: name, types: [pngType] });
       try {
         const stream = await handle.createWritable();

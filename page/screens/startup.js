@@ -29,8 +29,8 @@ export const startupMethods = {
     this.makeViewLayers();
     if (!this.pdf && !this.sel) this.updateMark();
     this.observeViewSize();
-    if (this.pdf && typeof this.makePDFPage === "function") this.makePDFPage();
-    if (this.png && typeof this.execPngMode === "function") this.execPngMode();
+    if (this.pdf) this.makePDFPage();
+    if (this.png) this.execPngMode();
   },
 
   initEnv() {

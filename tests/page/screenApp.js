@@ -60,6 +60,8 @@ export function makeScreenApp(overrides = {}) {
     playSabun: record("playSabun"),
     observeClickSound: record("observeClickSound"),
     preloadEffects: record("preloadEffects"),
+    makePDFPage: record("makePDFPage"),
+    execPngMode: record("execPngMode"),
     ...overrides,
   };
   return { app, calls, pending: composer.pending };
