@@ -4,17 +4,9 @@ import { after, before, describe, test } from "node:test";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { exportFileName } from "../../page/catalog/exportName.js";
-import { launchBrowser, openViewer, startServer } from "./harness.mjs";
+import { serveViewer } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.stop();
-});
+const viewers = serveViewer();
 
 const keys = Object.keys(catalog);
 const imagePageIds = keys.flatMap((key) => catalog[key].changeList.map((_, i) => (i === 0 ? key : `${key}_${i}`)));
@@ -45,7 +37,7 @@ const pageErrors = (lines) => lines.filter((line) => line.startsWith("pageerror"
 
 // The page is opened with its download listener already in place: the png batch starts at load.
 async function openBatch(query) {
-  const context = await browser.newContext({ viewport: { width: 1500, height: 900 }, acceptDownloads: true });
+  const context = await viewers.browser.newContext({ viewport: { width: 1500, height: 900 }, acceptDownloads: true });
   // Counts the image pages at the moment each export hands its file over.
   await context.addInitScript(() => {
     window.pagesAtExport = [];
@@ -61,7 +53,7 @@ async function openBatch(query) {
   page.on("console", (message) => consoleLines.push(message.text()));
   page.on("pageerror", (error) => consoleLines.push(`pageerror: ${error.message}`));
   page.on("download", (download) => downloads.push(download));
-  await page.goto(server.url + query);
+  await page.goto(viewers.url + query);
   return { context, page, consoleLines, downloads };
 }
 
@@ -90,7 +82,7 @@ async function pressViewKeys(page) {
 
 describe("sel", () => {
   test("no marks and an empty completion line until the first return from the view screen", async () => {
-    const { context, page, consoleLines } = await openViewer(browser, server.url, "?sel");
+    const { context, page, consoleLines } = await viewers.open("?sel");
     await page.locator(".configPanel").waitFor({ state: "attached" });
     assert.equal(await page.locator(".selectArea > .markPanel").count(), 29);
     assert.deepEqual(new Set(await marks(page)), new Set([""]));
@@ -112,7 +104,7 @@ describe("sel", () => {
 describe("pdf", () => {
   let viewer;
   before(async () => {
-    viewer = await openViewer(browser, server.url, "?pdf");
+    viewer = await viewers.open("?pdf");
     await viewer.page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 120_000 });
   });
   after(() => viewer.context.close());
@@ -193,10 +185,10 @@ describe("pdf", () => {
 });
 
 test("pdf: a failed composition leaves its text in the page box and the batch goes on", async () => {
-  const context = await browser.newContext({ viewport: { width: 1500, height: 900 } });
+  const context = await viewers.browser.newContext({ viewport: { width: 1500, height: 900 } });
   await context.route("**/r20240917*.png", (route) => route.fulfill({ status: 404 }));
   const page = await context.newPage();
-  await page.goto(server.url + "?pdf");
+  await page.goto(viewers.url + "?pdf");
   await page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 120_000 });
   const boxes = await page.evaluate(() =>
     ["r20240917", "r20240917_1", "r20241022"].map((id) => {

@@ -1,19 +1,11 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { launchBrowser, openViewer, startServer } from "./harness.mjs";
+import { serveViewer } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.stop();
-});
+const viewers = serveViewer();
 
 const button = (page, caption) => page.locator(".configPanel .button").filter({ hasText: new RegExp(`^${caption}$`) });
 
@@ -40,7 +32,7 @@ async function baseImageSize(key) {
 
 // A viewer without the save-file picker, so the export takes the download path.
 async function viewerWithoutPicker() {
-  const viewer = await openViewer(browser, server.url);
+  const viewer = await viewers.open();
   await viewer.context.addInitScript(() => delete window.showSaveFilePicker);
   await viewer.page.reload();
   assert.equal(await viewer.page.evaluate(() => typeof window.showSaveFilePicker), "undefined");
@@ -92,7 +84,7 @@ describe("export file names from real downloads", () => {
 
 describe("arrow keys", () => {
   test("Left and Right step through the presets and wrap both ways", async () => {
-    const { context, page } = await openViewer(browser, server.url);
+    const { context, page } = await viewers.open();
     await openEntry(page, "r20230214");
     const seen = [];
     for (const key of ["ArrowLeft", "ArrowRight", "ArrowRight", "ArrowRight", "ArrowRight", "ArrowRight"]) {

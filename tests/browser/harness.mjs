@@ -93,5 +93,14 @@ export function serveViewer() {
     await browser.close();
     await server.stop();
   });
-  return { open: (query = "", contextOptions = {}) => openViewer(browser, server.url, query, contextOptions) };
+  return {
+    open: (query = "", contextOptions = {}) => openViewer(browser, server.url, query, contextOptions),
+    // For tests that set a page up before it loads.
+    get browser() {
+      return browser;
+    },
+    get url() {
+      return server.url;
+    },
+  };
 }
