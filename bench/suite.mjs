@@ -11,7 +11,7 @@ import { startServer } from "../tests/browser/harness.mjs";
 import { measureAssetServing } from "./lib/assetServing.mjs";
 import { chromium, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
 import { markdownTable, plotRatios, printTable } from "./lib/report.mjs";
-import { measureLaunch } from "./lib/session.mjs";
+import { measureLaunch } from "./lib/launch.mjs";
 import { pairedRatios, summary } from "./lib/stats.mjs";
 import { startXvfb } from "./lib/xserver.mjs";
 
