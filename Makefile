@@ -15,8 +15,10 @@ build: deps
 run: build
 	$(BUILD)/app/viewer
 
+# The suites run one after another (each spreads over the cores itself), so no suite's load slows
+# another's web engine.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure
 
 bench: build
 	BUILD=$(BUILD) bench/run
