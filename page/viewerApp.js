@@ -13,25 +13,10 @@ import { selectScreenMethods } from "./screens/selectScreen.js";
 import { viewScreenMethods } from "./screens/viewScreen.js";
 import { configPanelMethods } from "./screens/configPanel.js";
 import { batchModeMethods } from "./screens/batchModes.js";
-import { Timer } from "./helpers.js";
+import { viewerState } from "./viewerState.js";
 
 export const viewerApp = {
-  settings: undefined,
-  config: undefined,
-  // The two sound switches; sound mode 0 turns both off.
-  configDefault: { seOn: true, voiceOn: true },
-  key: undefined,
-  view: { x: 0, y: 0, zoom: 0 },
-  configView: { x: 0, y: 0 },
-  configTimer: new Timer(),
-  sideTimer: new Timer(),
-  saveTimer: new Timer(),
-  nawaTimer: new Timer(),
-  kinuTimer: new Timer(),
-  voiceTimer: new Timer(),
-  updateList: [],
-  pageOffsetY: 0,
-  keyHandler: undefined,
+  ...viewerState(),
 
   ...ruleMethods,
   ...combinationMethods,

@@ -1,6 +1,6 @@
 // A controller made of the screen modules and the catalog logic, with the neighbouring subsystems
 // (input, view transform, sound, export, composition) replaced by recorders.
-import { Timer } from "../../page/helpers.js";
+import { viewerState } from "../../page/viewerState.js";
 import { combinationMethods } from "../../page/catalog/combinations.js";
 import { ruleMethods } from "../../page/catalog/rules.js";
 import { settingsMethods } from "../../page/screens/settings.js";
@@ -28,17 +28,7 @@ export function makeScreenApp(overrides = {}) {
       calls.push([name, ...args]);
   const composer = compositions();
   const app = {
-    settings: undefined,
-    config: undefined,
-    configDefault: { seOn: true, voiceOn: true },
-    key: undefined,
-    view: { x: 0, y: 0, zoom: 0 },
-    configView: { x: 0, y: 0 },
-    configTimer: new Timer(),
-    sideTimer: new Timer(),
-    saveTimer: new Timer(),
-    updateList: [],
-    pageOffsetY: 0,
+    ...viewerState(),
     ...ruleMethods,
     ...combinationMethods,
     ...settingsMethods,
