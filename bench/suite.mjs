@@ -7,8 +7,9 @@ import { cpus, tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { startServer } from "../tests/browser/harness.mjs";
+import { startServer, viewerRoots } from "../tests/browser/harness.mjs";
 import { measureAssetServing } from "./lib/assetServing.mjs";
+import { measureChromiumComposition, measureShellComposition } from "./lib/composition.mjs";
 import { chromium, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
 import { markdownTable, plotRatios, printTable } from "./lib/report.mjs";
 import { measureLaunch } from "./lib/launch.mjs";
@@ -95,6 +96,39 @@ async function launchRows() {
   ];
 }
 
+async function compositionRows() {
+  const xvfb = await startXvfb();
+  const [, , sample] = viewerRoots;
+  const server = await startServer([join(benchBuild, "composition-page"), join(repo, "public"), sample]);
+  const appDir = join(benchBuild, "composition-app");
+  const programs = {
+    "viewer (default)": () => measureShellComposition(appDir, xvfb.display, webkitEnvironments.default),
+    "viewer (software)": () => measureShellComposition(appDir, xvfb.display, webkitEnvironments.software),
+    chromium: () => measureChromiumComposition(server.url, xvfb.display),
+  };
+  const samples = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
+  try {
+    for (let round = 1; round <= runs; ++round) {
+      for (const [name, measure] of Object.entries(programs)) {
+        console.error(`composition: ${name}, run ${round} …`);
+        samples[name].push(await measure());
+      }
+    }
+  } finally {
+    await server.stop();
+    xvfb.stop();
+  }
+  return Object.entries(samples).map(([program, figures]) => ({
+    figure: `composition, ${figures[0].files} files`,
+    program,
+    unit: "ms",
+    value: summary(figures.map((f) => f.clickMs)),
+    baseline: "decode and draw, same page",
+    ratio: summary(pairedRatios(figures.map((f) => f.clickMs), figures.map((f) => f.floorMs))),
+    target: 1.5,
+  }));
+}
+
 function machine() {
   const text = (command, ...args) => execFileSync(command, args, { encoding: "utf8" }).trim();
   const memoryKb = Number(readFileSync("/proc/meminfo", "utf8").match(/^MemTotal:\s+(\d+)/m)[1]);
@@ -107,7 +141,7 @@ function machine() {
   ].join("\n");
 }
 
-const rows = [...assetRows(), ...(await launchRows())];
+const rows = [...assetRows(), ...(await compositionRows()), ...(await launchRows())];
 printTable(rows);
 plotRatios(rows, join(benchBuild, "ratios.dat"), join(here, "ratios.png"));
 const notes = readFileSync(join(here, "notes.md"), "utf8");

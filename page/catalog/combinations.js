@@ -15,12 +15,13 @@ function breaksGroup(groups, sel) {
 }
 
 export const combinationMethods = {
-  getSabunMax(key) {
+  // Every selection the rules let the entry show, once each, keyed by its on codes.
+  reachableSelections(key) {
     const codes = Object.keys(this.settings[key].sabun);
     const gags = codes.filter(isGag);
     const others = codes.filter((code) => !isGag(code));
     const groups = (catalog[key].group ?? []).map((group) => group.split("/"));
-    const reached = new Set();
+    const reached = new Map();
     // The last gag choice stands for "no gag on".
     for (let gagChoice = 0; gagChoice <= gags.length; gagChoice++) {
       for (let mask = 0; mask < 2 ** others.length; mask++) {
@@ -29,10 +30,14 @@ export const combinationMethods = {
         others.forEach((code, bit) => (candidate[code] = (mask & (1 << bit)) !== 0));
         if (breaksGroup(groups, candidate)) continue;
         this.callCheck(key, candidate, false);
-        reached.add(onCodes(candidate).join("/"));
+        reached.set(onCodes(candidate).join("/"), candidate);
       }
     }
-    return reached.size;
+    return [...reached.values()];
+  },
+
+  getSabunMax(key) {
+    return this.reachableSelections(key).length;
   },
 
   addDispSabun() {

@@ -16,14 +16,18 @@ async function imageSource(path) {
 
 async function loadPicture(path) {
   const { src, anonymous } = await imageSource(path);
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error(`${path} did not load`));
-    // Set before the source, so a canvas drawn from the asset URL stays exportable.
-    if (anonymous) image.crossOrigin = "anonymous";
-    image.src = src;
-  });
+  const image = new Image();
+  // Set before the source, so a canvas drawn from the asset URL stays exportable.
+  if (anonymous) image.crossOrigin = "anonymous";
+  image.src = src;
+  // Decoded ahead of the drawing, the pictures are decoded side by side off the page's thread;
+  // drawing them undecoded would decode them one after another inside drawImage.
+  try {
+    await image.decode();
+  } catch {
+    throw new Error(`${path} did not load`);
+  }
+  return image;
 }
 
 function drawCanvas(images) {

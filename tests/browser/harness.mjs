@@ -8,7 +8,7 @@ import { chromium } from "playwright-core";
 
 const repo = fileURLToPath(new URL("../..", import.meta.url));
 // The page root as the shell maps it (dist/ over public/), plus the resource folders beside it.
-const roots = [join(repo, "dist"), join(repo, "public"), join(repo, "sample")];
+export const viewerRoots = [join(repo, "dist"), join(repo, "public"), join(repo, "sample")];
 
 const types = {
   ".html": "text/html",
@@ -18,7 +18,7 @@ const types = {
   ".ogg": "audio/ogg",
 };
 
-function findFile(urlPath) {
+function findFile(roots, urlPath) {
   const relative = normalize(decodeURIComponent(urlPath)).replace(/^([/\\])+/, "");
   if (relative.split(sep).includes("..")) return null;
   for (const root of roots) {
@@ -32,9 +32,9 @@ function findFile(urlPath) {
   return null;
 }
 
-export async function startServer() {
+export async function startServer(roots = viewerRoots) {
   const server = createServer((request, response) => {
-    const file = findFile(new URL(request.url, "http://localhost").pathname);
+    const file = findFile(roots, new URL(request.url, "http://localhost").pathname);
     if (!file) {
       response.writeHead(404).end();
       return;

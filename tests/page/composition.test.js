@@ -4,7 +4,7 @@ import { compositionMethods } from "../../page/catalog/composition.js";
 
 vi.mock("../../page/catalog/catalogTables.js", () => import("./fixtureCatalog.js"));
 
-// jsdom decodes no images: this stand-in loads any source but the failing ones, at once or when
+// jsdom decodes no images: this stand-in decodes any source but the failing ones, at once or when
 // the test says so, and remembers the cross-origin mode it had when its source was set.
 class StandInImage {
   static made = [];
@@ -14,6 +14,7 @@ class StandInImage {
   set src(value) {
     this.source = value;
     this.modeAtSource = this.crossOrigin;
+    this.decoding = new Promise((resolve, reject) => (this.outcome = { resolve, reject }));
     StandInImage.made.push(this);
     if (!StandInImage.held) queueMicrotask(() => this.settle());
   }
@@ -22,11 +23,15 @@ class StandInImage {
     return this.source;
   }
 
+  decode() {
+    return this.decoding;
+  }
+
   settle() {
-    if (StandInImage.failing.has(this.source)) return this.onerror(new Event("error"));
+    if (StandInImage.failing.has(this.source)) return this.outcome.reject(new DOMException("broken", "EncodingError"));
     this.naturalWidth = 640;
     this.naturalHeight = 480;
-    this.onload(new Event("load"));
+    this.outcome.resolve();
   }
 }
 
