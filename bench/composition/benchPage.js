@@ -50,13 +50,14 @@ function imageLayer() {
   return document.querySelector(".imageLayer");
 }
 
-function canvasInserted() {
+// Resolves once the press's picture is in the image layer; a failed composition ends the run.
+function pictureReplaced() {
   const layer = imageLayer();
-  return new Promise((resolve) => {
+  return new Promise((resolve, reject) => {
     const observer = new MutationObserver(() => {
-      if (!layer.querySelector("canvas")) return;
       observer.disconnect();
-      resolve();
+      if (layer.querySelector("canvas")) resolve();
+      else reject(new Error(`the composition failed: ${layer.textContent}`));
     });
     observer.observe(layer, { childList: true });
   });
@@ -68,10 +69,10 @@ function painted() {
 }
 
 async function timeClick(button) {
-  const inserted = canvasInserted();
+  const replaced = pictureReplaced();
   const start = performance.now();
   button.click();
-  await inserted;
+  await replaced;
   await painted();
   return performance.now() - start;
 }
@@ -128,13 +129,15 @@ async function measure() {
   await viewerApp.viewStart(key);
   const { button, toggledFiles } = await toggleButton(key);
 
+  // Read once: the floor's pictures come from fresh object URLs each time all the same.
+  const bytes = [await Promise.all(toggledFiles.map(fileBlob)), await Promise.all(files.map(fileBlob))];
   const clicks = [];
   for (let i = 0; i < warmUpClicks + measuredClicks; i++) {
     // Presses alternate between the two selections; whichever of click and floor goes first warms
     // the engine's caches for the other, so they take turns in pairs.
     const nextFiles = i % 2 === 0 ? toggledFiles : files;
+    const blobs = bytes[i % 2];
     const clickFirst = Math.floor(i / 2) % 2 === 0;
-    const blobs = await Promise.all(nextFiles.map(fileBlob));
     let floorMs;
     if (!clickFirst) floorMs = await timeDecodeAndDraw(blobs);
     const clickMs = await timeClick(button);

@@ -36,10 +36,14 @@ export async function measureShellComposition(appDir, display, environment) {
   for (const stale of [resultFile, join(dir, "viewer.sav")]) rmSync(stale, { force: true });
   const child = spawn(join(dir, "composition_window"), [], {
     env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", ...environment },
-    stdio: "ignore",
+    stdio: ["ignore", "ignore", "pipe"],
   });
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
   try {
-    await waitFor("the composition result", () => existsSync(resultFile), timeoutMs);
+    await waitFor("the composition result", () => existsSync(resultFile), timeoutMs).catch((error) => {
+      throw new Error(`${error.message}; the shell wrote: ${stderr.trim().slice(-2000)}`);
+    });
     // The write is atomic, so the file is whole once it exists.
     return launchFigure(JSON.parse(readFileSync(resultFile, "utf8")));
   } finally {
