@@ -123,7 +123,7 @@ async function compositionRows() {
     program,
     unit: "ms",
     value: summary(figures.map((f) => f.clickMs)),
-    baseline: "decode and draw, same page",
+    baseline: "decode floor",
     ratio: summary(pairedRatios(figures.map((f) => f.clickMs), figures.map((f) => f.floorMs))),
     target: 1.5,
   }));
@@ -150,8 +150,9 @@ writeFileSync(
   `# Benchmark results
 
 Produced by \`make bench\` (\`bench/run\`). Each figure is measured ${runs} times side by side with its baseline,
-programs interleaved run by run after one discarded run each; ratios pair run *i* of a program with run *i*
-of its baseline and are quoted as median (min–max). A ratio above 1 is slower or larger than the baseline.
+programs interleaved run by run after one discarded run each (composition: warm-up presses inside each
+launch, its floor in the same launch); ratios pair run *i* of a program with run *i* of its baseline and are
+quoted as median (min–max). A ratio above 1 is slower or larger than the baseline.
 
 ## Machine
 

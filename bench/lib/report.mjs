@@ -53,7 +53,7 @@ export function plotRatios(rows, dataFile, pngFile) {
     "set ylabel 'ratio (log scale)'",
     "set xtics rotate by 35 right",
     "set bmargin 16",
-    "set lmargin 16",
+    "set lmargin 22",
     "set grid ytics",
     "unset key",
     `plot '${dataFile}' using 1:2:xtic(5) with boxes lc rgb '#6a8fbf', ` +
