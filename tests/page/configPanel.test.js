@@ -1,15 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { variantButtonState } from "../../page/screens/configPanel.js";
-import { makeScreenApp, pageBody, pointer, RecordingResizeObserver } from "./screenApp.js";
+import { freshScreenPage, makeScreenApp, pointer } from "./screenApp.js";
 
 let app, calls;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.spyOn(console, "log").mockImplementation(() => {});
-  document.body.innerHTML = pageBody;
-  localStorage.clear();
-  globalThis.ResizeObserver = RecordingResizeObserver;
+  freshScreenPage();
   ({ app, calls } = makeScreenApp({
     viewEnd: () => calls.push(["viewEnd"]),
     changeSabun: (code) => calls.push(["changeSabun", code]),

@@ -1,5 +1,6 @@
 // A controller made of the screen modules and the catalog logic, with the neighbouring subsystems
 // (input, view transform, sound, export, composition) replaced by recorders.
+import { vi } from "vitest";
 import { viewerState } from "../../page/viewerState.js";
 import { combinationMethods } from "../../page/catalog/combinations.js";
 import { ruleMethods } from "../../page/catalog/rules.js";
@@ -55,6 +56,16 @@ export function makeScreenApp(overrides = {}) {
     ...overrides,
   };
   return { app, calls, pending: composer.pending };
+}
+
+// A fresh page for a screen test: the three layers, empty local storage, fake timers, the start-up
+// log silenced, and the observer that jsdom lacks.
+export function freshScreenPage() {
+  vi.useFakeTimers();
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  document.body.innerHTML = pageBody;
+  localStorage.clear();
+  globalThis.ResizeObserver = RecordingResizeObserver;
 }
 
 // Stands in for the browser's observer, which jsdom lacks; the test runs the callback itself.

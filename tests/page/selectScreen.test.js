@@ -1,16 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { creditUrl, valueHtml } from "../../page/screens/selectScreen.js";
-import { makeScreenApp, pageBody, RecordingResizeObserver } from "./screenApp.js";
+import { freshScreenPage, makeScreenApp } from "./screenApp.js";
 
 let app, calls, pending;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.spyOn(console, "log").mockImplementation(() => {});
-  document.body.innerHTML = pageBody;
-  localStorage.clear();
-  globalThis.ResizeObserver = RecordingResizeObserver;
+  freshScreenPage();
   ({ app, calls, pending } = makeScreenApp({ viewStart: (key) => calls.push(["viewStart", key]) }));
   await app.start();
   pending.length = 0;

@@ -1,15 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { makeScreenApp, pageBody, pointer, RecordingResizeObserver } from "./screenApp.js";
+import { freshScreenPage, makeScreenApp, pointer } from "./screenApp.js";
 
 let app, calls, pending;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.spyOn(console, "log").mockImplementation(() => {});
+  freshScreenPage();
   window.scrollTo = vi.fn();
-  document.body.innerHTML = pageBody;
-  localStorage.clear();
-  globalThis.ResizeObserver = RecordingResizeObserver;
   ({ app, calls, pending } = makeScreenApp({
     updateMark: () => calls.push(["updateMark"]),
     changeIndex: (step) => calls.push(["changeIndex", step]),
