@@ -1,12 +1,12 @@
 // The viewer's page with a measurement run inside it: variant clicks on the entry with the most
-// layers, each timed to the new canvas in the image layer, against loading and drawing the same
+// layers, each timed to the new canvas in the image layer, against decoding and drawing the same
 // files once with nothing of the viewer in between. The result goes to composition.json in the
 // resource directory (shell) or to window.compositionResult (browser).
 import "../../page/main.js";
 import { viewerApp } from "../../page/viewerApp.js";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { imagePaths } from "../../page/catalog/imageLayers.js";
-import { isShellMode, writeResourceText } from "../../page/screens/shellBridge.js";
+import { isShellMode, readResourceBytes, writeResourceText } from "../../page/screens/shellBridge.js";
 import { sleep } from "../../page/helpers.js";
 
 const warmUpClicks = 2;
@@ -37,10 +37,7 @@ function largestSelection() {
 // The files' bytes as they lie on disk. The page's policy lets the shell's page fetch nothing from
 // asset URLs, so there they come through the bridge, as the settings file does.
 async function fileBlob(file) {
-  if (isShellMode()) {
-    const bytes = await globalThis.viewerShell.invoke("readResourceText", { path: file, options: { baseDir: "resource" } });
-    return new Blob([ArrayBuffer.isView(bytes) ? bytes : new Uint8Array(bytes)], { type: "image/png" });
-  }
+  if (isShellMode()) return new Blob([await readResourceBytes(file)], { type: "image/png" });
   const response = await fetch(file);
   if (!response.ok) throw new Error(`${file}: ${response.status}`);
   return response.blob();
@@ -129,7 +126,7 @@ async function measure() {
   await viewerApp.viewStart(key);
   const { button, toggledFiles } = await toggleButton(key);
 
-  // Read once: the floor's pictures come from fresh object URLs each time all the same.
+  // Read once; every pass still decodes them anew from fresh object URLs.
   const bytes = [await Promise.all(toggledFiles.map(fileBlob)), await Promise.all(files.map(fileBlob))];
   const clicks = [];
   for (let i = 0; i < warmUpClicks + measuredClicks; i++) {

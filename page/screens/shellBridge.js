@@ -12,12 +12,13 @@ export function isShellMode() {
 }
 
 // The shell answers with raw bytes or with a list of byte values.
-function decodeText(bytes) {
-  return new TextDecoder("utf-8").decode(ArrayBuffer.isView(bytes) ? bytes : new Uint8Array(bytes));
+export async function readResourceBytes(path) {
+  const bytes = await bridge().invoke("readResourceText", { path, options: resourceBase });
+  return ArrayBuffer.isView(bytes) ? bytes : new Uint8Array(bytes);
 }
 
 export async function readResourceText(path) {
-  return decodeText(await bridge().invoke("readResourceText", { path, options: resourceBase }));
+  return new TextDecoder("utf-8").decode(await readResourceBytes(path));
 }
 
 export function writeResourceText(path, text) {
