@@ -38,6 +38,20 @@ function assetRows() {
   });
 }
 
+// Every program once per round, in turn, so run i of each shares the machine's state with run i of the
+// others; with discardFirst a round 0 comes first and is dropped.
+async function takeTurns(label, programs, { discardFirst }, measure) {
+  const samples = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
+  for (let round = discardFirst ? 0 : 1; round <= runs; ++round) {
+    for (const [name, program] of Object.entries(programs)) {
+      console.error(`${label}: ${name}, run ${round}${round === 0 ? " (discarded)" : ""} …`);
+      const sample = await measure(name, program);
+      if (round > 0) samples[name].push(sample);
+    }
+  }
+  return samples;
+}
+
 async function launchRows() {
   const xvfb = await startXvfb();
   const server = await startServer();
@@ -50,17 +64,13 @@ async function launchRows() {
     "floor (software)": () => floorWindow(floorExecutable, xvfb.display, webkitEnvironments.software),
     chromium: () => chromium(server.url, xvfb.display),
   };
-  const samples = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
+  let samples;
   try {
-    // Round 0 settles each program's reference picture and is discarded.
-    for (let round = 0; round <= runs; ++round) {
-      for (const [name, make] of Object.entries(programs)) {
-        console.error(`launch: ${name}, run ${round}${round === 0 ? " (discarded)" : ""} …`);
-        const reference = join(references, `${name.replace(/\W+/g, "_")}.raw`);
-        const sample = await measureLaunch(xvfb.display, join(benchBuild, "paint_watch"), reference, make());
-        if (round > 0) samples[name].push(sample);
-      }
-    }
+    // The discarded round settles each program's reference picture.
+    samples = await takeTurns("launch", programs, { discardFirst: true }, (name, make) => {
+      const reference = join(references, `${name.replace(/\W+/g, "_")}.raw`);
+      return measureLaunch(xvfb.display, join(benchBuild, "paint_watch"), reference, make());
+    });
   } finally {
     await server.stop();
     xvfb.stop();
@@ -106,14 +116,9 @@ async function compositionRows() {
     "viewer (software)": () => measureShellComposition(appDir, xvfb.display, webkitEnvironments.software),
     chromium: () => measureChromiumComposition(server.url, xvfb.display),
   };
-  const samples = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
+  let samples;
   try {
-    for (let round = 1; round <= runs; ++round) {
-      for (const [name, measure] of Object.entries(programs)) {
-        console.error(`composition: ${name}, run ${round} …`);
-        samples[name].push(await measure());
-      }
-    }
+    samples = await takeTurns("composition", programs, { discardFirst: false }, (name, measure) => measure());
   } finally {
     await server.stop();
     xvfb.stop();
