@@ -101,6 +101,13 @@ std::string realForm(const std::string& path) {
   }
 }
 
+// The file operations act on the last name itself, a link included: only its folder is resolved.
+std::string entryRealForm(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return path;
+  return realForm(path.substr(0, slash)) + path.substr(slash);
+}
+
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -149,7 +156,7 @@ void checkPathCheck(const std::string& path, const shell::ResolvedPathScope& sco
   for (const std::optional<fs::path>& base :
        {std::optional<fs::path>(layout().res), std::optional<fs::path>()}) {
     shell::Result<fs::path> checked = shell::checkPath(path, base, scope);
-    if (checked.ok() && !liesUnder(realForm(checked.value().string()), layout().res, folders)) {
+    if (checked.ok() && !liesUnder(entryRealForm(checked.value().string()), layout().res, folders)) {
       fail("path check admitted a path outside its scope", checked.value().string());
     }
   }

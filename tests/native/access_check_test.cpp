@@ -33,8 +33,9 @@ TEST_P(GrantedCommand, AdmittedFromMainOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, GrantedCommand,
                          testing::Values("resolveResourceDir", "resolvePath", "readResourceText",
-                                         "writeResourceText", "windowOuterSize", "windowScaleFactor",
-                                         "setWindowTitle", "showWindow", "openExternal", "setWindowSize"));
+                                         "writeResourceText", "renameResourceFile", "windowOuterSize",
+                                         "windowScaleFactor", "setWindowTitle", "showWindow", "openExternal",
+                                         "setWindowSize"));
 
 TEST(CallCheck, UnknownCommandIsRefused) {
   Result<std::vector<GrantEntry>> result = checkCall(policy, "removeFile", "main", "main", true);
@@ -144,8 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "unsafe path {res}/a/../viewer.sav" + unsafe, false},
         PathCase{"parent step in a file URL", "readResourceText", "file://{res}/a/%2e%2e/viewer.sav", false,
                  "unsafe path file://{res}/a/%2e%2e/viewer.sav" + unsafe, false},
-        PathCase{"link to a file outside", "readResourceText", "link-out.txt", true,
-                 "forbidden path: {res}/link-out.txt", false},
+        // The operation acts on the link itself and never follows it.
+        PathCase{"link to a file outside", "readResourceText", "link-out.txt", true, "{res}/link-out.txt",
+                 true},
         PathCase{"linked folder", "readResourceText", "linked/secret.txt", true,
                  "forbidden path: {res}/linked/secret.txt", false},
         PathCase{"file URL of another host", "readResourceText", "file://server/share/viewer.sav", false,

@@ -41,6 +41,7 @@ class AssetFixture : public testing::Test {
     temp.write("outside/dir/c.png", png);
     temp.link("res/png/out.png", temp.path() / "outside/secret.png");
     temp.link("res/png/linked", temp.path() / "outside/dir");
+    temp.link("res/png/inner.png", "a.png");
     fs::create_directories(res() / "png/sub");
     mkfifo((res() / "png/pipe.png").c_str(), 0600);
   }
@@ -105,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AssetCase{"backslashes as separators", "@%5Cpng%5Ca.png", 200},
                     AssetCase{"decoded once: a literal name", "@%2Fpng%2F%252e%252e%252fviewer.sav", 404},
                     AssetCase{"link to a file outside", "@%2Fpng%2Fout.png", 403},
+                    AssetCase{"link to a file inside png", "@%2Fpng%2Finner.png", 200},
                     AssetCase{"linked folder", "@%2Fpng%2Flinked%2Fc.png", 403},
                     AssetCase{"name sharing the prefix", "@%2FpngX%2Fa.png", 403},
                     AssetCase{"name with a dash", "@%2Fpng-evil%2Fa.png", 403},

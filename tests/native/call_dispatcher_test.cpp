@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "lib/access_policy_config.h"
@@ -123,6 +124,51 @@ TEST_F(CallDispatcherTest, ReadsAndWritesFilesOfTheResourceDirectory) {
   EXPECT_EQ(fileText(dir / "viewer.sav"), "{\"soundMode\":2}");
   ASSERT_TRUE(call(write("png%2Fnew%20file.txt", "x")).ok());
   EXPECT_EQ(fileText(dir / "png" / "new file.txt"), "x");
+}
+
+TEST_F(CallDispatcherTest, RenamesAFileOfTheResourceDirectory) {
+  const json resource = {{"baseDir", "resource"}};
+  CallResult renamed =
+      call({.command = "renameResourceFile",
+            .args = {{"from", "viewer.sav"}, {"to", "viewer.sav.bak"}, {"options", resource}}});
+  ASSERT_TRUE(renamed.ok()) << renamed.error();
+  EXPECT_EQ(renamed.value().json, nullptr);
+  EXPECT_FALSE(fs::exists(dir / "viewer.sav"));
+  EXPECT_EQ(fileText(dir / "viewer.sav.bak"), "{\"soundMode\":1}");
+
+  struct Case {
+    json args;
+    std::string error;
+  };
+  const std::vector<Case> refusals = {
+      {{{"to", "x.sav"}, {"options", resource}}, "missing argument from"},
+      {{{"from", "viewer.sav.bak"}, {"to", 7}, {"options", resource}}, "argument to must be a string"},
+      {{{"from", "viewer.sav.bak"}, {"to", "x.sav"}, {"options", {{"baseDir", "home"}}}},
+       "unknown base directory: home"},
+      {{{"from", "viewer.sav.bak"}, {"to", "../x.sav"}, {"options", resource}},
+       "unsafe path ../x.sav: rewrite the path without \"..\" components"},
+      {{{"from", "viewer.sav.bak"}, {"to", "/tmp/x.sav"}, {"options", resource}},
+       "forbidden path: /tmp/x.sav"},
+  };
+  for (const Case& c : refusals) {
+    CallResult result = call({.command = "renameResourceFile", .args = c.args});
+    ASSERT_FALSE(result.ok()) << c.args.dump();
+    EXPECT_EQ(result.error(), c.error);
+  }
+  EXPECT_EQ(fileText(dir / "viewer.sav.bak"), "{\"soundMode\":1}");
+}
+
+// The leftovers of writes cut short go at start, on a worker, before any call is made.
+TEST_F(CallDispatcherTest, StartRemovesWhatInterruptedWritesLeft) {
+  std::ofstream(dir / "viewer.sav.viewer-tmp") << "{\"soundMo";
+  std::vector<std::function<CallResult()>> jobs;
+  shell::CallDispatcher dispatcher(policy, dir, {"FileAccess"}, windows,
+                                   [&](auto job, auto) { jobs.push_back(std::move(job)); });
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(fs::exists(dir / "viewer.sav.viewer-tmp"));
+  EXPECT_TRUE(jobs.front()().ok());
+  EXPECT_FALSE(fs::exists(dir / "viewer.sav.viewer-tmp"));
+  EXPECT_EQ(fileText(dir / "viewer.sav"), "{\"soundMode\":1}");
 }
 
 TEST_F(CallDispatcherTest, FileOperationsStayInsideTheResourceDirectory) {

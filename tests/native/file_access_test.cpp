@@ -5,7 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "temp_folder.h"
@@ -60,15 +64,36 @@ TEST(BaseDirectory, OnlyTheResourceDirectoryIsKnown) {
 class FileAccess : public testing::Test {
  protected:
   fs::path res() const { return temp.path() / "res"; }
-  ResolvedPathScope scope() const { return resolvePathScope(fileAccessScope, res()); }
+  // Opened on first use, once the test has laid out its files.
+  ResourceFiles& files() {
+    if (!files_) files_ = std::make_unique<ResourceFiles>(res());
+    return *files_;
+  }
+  Result<std::vector<std::uint8_t>> read(std::string_view path) {
+    return files().read(path, res(), fileAccessScope);
+  }
+  Status write(std::string_view path, std::string_view text) {
+    return files().write(path, res(), fileAccessScope, bytesOf(text));
+  }
+  Status rename(std::string_view from, std::string_view to) {
+    return files().rename(from, to, res(), fileAccessScope);
+  }
+  std::vector<std::string> namesIn(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   testing_support::TempFolder temp;
+  std::unique_ptr<ResourceFiles> files_;
 };
 
 TEST_F(FileAccess, ReadsTheWholeFile) {
   const std::string content("{\"soundMode\":2}\0tail", 20);
   temp.write("res/viewer.sav", content);
-  Result<std::vector<std::uint8_t>> read = readWholeFile("viewer.sav", res(), scope());
+  Result<std::vector<std::uint8_t>> read = this->read("viewer.sav");
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read.value(), bytesOf(content));
 }
@@ -76,6 +101,9 @@ TEST_F(FileAccess, ReadsTheWholeFile) {
 TEST_F(FileAccess, ReadFailuresCarryATextThePageCanLog) {
   temp.write("res/sub/file.txt", "x");
   temp.write("outside.txt", "secret");
+  temp.link("res/out.sav", temp.path() / "outside.txt");
+  temp.link("res/inner.sav", "sub/file.txt");
+  const std::string linkRefused = " with error: Too many levels of symbolic links";
   struct {
     const char* path;
     std::string error;
@@ -84,41 +112,206 @@ TEST_F(FileAccess, ReadFailuresCarryATextThePageCanLog) {
                          " with error: No such file or directory"},
       {"sub", "failed to open file at path: " + (res() / "sub").string() + " with error: Is a directory"},
       {"../outside.txt", "unsafe path ../outside.txt: rewrite the path without \"..\" components"},
+      // A read never goes through a link, wherever it points.
+      {"out.sav", "failed to open file at path: " + (res() / "out.sav").string() + linkRefused},
+      {"inner.sav", "failed to open file at path: " + (res() / "inner.sav").string() + linkRefused},
   };
   for (const auto& c : cases) {
-    Result<std::vector<std::uint8_t>> read = readWholeFile(c.path, res(), scope());
+    Result<std::vector<std::uint8_t>> read = this->read(c.path);
     ASSERT_FALSE(read.ok()) << c.path;
     EXPECT_EQ(read.error(), c.error);
   }
-  Result<std::vector<std::uint8_t>> outside =
-      readWholeFile((temp.path() / "outside.txt").string(), res(), scope());
+  Result<std::vector<std::uint8_t>> outside = read((temp.path() / "outside.txt").string());
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error(), "forbidden path: " + (temp.path() / "outside.txt").string());
 }
 
+TEST_F(FileAccess, ReadsAtMostTheTransferLimit) {
+  fs::create_directories(res());
+  struct {
+    std::uintmax_t size;
+    std::string error;  // empty: read whole
+  } cases[] = {
+      {0, ""},
+      {8 * 1024 * 1024, ""},
+      {8 * 1024 * 1024 + 1, "file too large to read at path: " + (res() / "viewer.sav").string() +
+                                " (8388609 bytes, the limit is 8388608)"},
+      {64 * 1024 * 1024, "file too large to read at path: " + (res() / "viewer.sav").string() +
+                             " (67108864 bytes, the limit is 8388608)"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(res() / "viewer.sav").close();
+    fs::resize_file(res() / "viewer.sav", c.size);
+    Result<std::vector<std::uint8_t>> read = this->read("viewer.sav");
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << c.size << ": " << read.error();
+      EXPECT_EQ(read.value().size(), c.size);
+    } else {
+      ASSERT_FALSE(read.ok()) << c.size;
+      EXPECT_EQ(read.error(), c.error);
+    }
+  }
+}
+
 TEST_F(FileAccess, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   temp.write("res/viewer.sav", std::string(4096, 'o'));
-  ASSERT_TRUE(writeWholeFile("viewer.sav", res(), scope(), bytesOf("{\"soundMode\":1}")).ok());
+  ASSERT_TRUE(write("viewer.sav", "{\"soundMode\":1}").ok());
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "{\"soundMode\":1}");
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(res()))
-    names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"viewer.sav"});
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
 
 TEST_F(FileAccess, WriteCreatesANewFileDirectlyInTheResourceDirectory) {
   fs::create_directories(res());
-  ASSERT_TRUE(writeWholeFile("viewer.sav", res(), scope(), bytesOf("new")).ok());
+  ASSERT_TRUE(write("viewer.sav", "new").ok());
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "new");
 }
 
 TEST_F(FileAccess, RefusedWriteTouchesNoFile) {
   fs::create_directories(res());
   const fs::path outside = temp.path() / "outside.sav";
-  Status status = writeWholeFile(outside.string(), res(), scope(), bytesOf("x"));
+  Status status = write(outside.string(), "x");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "forbidden path: " + outside.string());
   EXPECT_FALSE(fs::exists(outside));
+}
+
+// A write replaces a link at its path by a regular file and leaves what the link pointed to alone.
+TEST_F(FileAccess, WriteOverALinkReplacesTheLinkItself) {
+  temp.write("outside/secret.sav", "secret");
+  temp.write("res/png/kept.sav", "kept");
+  struct {
+    const char* name;
+    fs::path target;
+  } cases[] = {
+      {"viewer.sav", temp.path() / "outside/secret.sav"},
+      {"inner.sav", "png/kept.sav"},
+      {"dangling.sav", temp.path() / "outside/none.sav"},
+  };
+  for (const auto& c : cases) {
+    temp.link(fs::path("res") / c.name, c.target);
+    ASSERT_TRUE(write(c.name, "new").ok()) << c.name;
+    EXPECT_FALSE(fs::is_symlink(res() / c.name)) << c.name;
+    EXPECT_EQ(testing_support::readText(res() / c.name), "new") << c.name;
+  }
+  EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
+  EXPECT_EQ(testing_support::readText(res() / "png/kept.sav"), "kept");
+  EXPECT_FALSE(fs::exists(temp.path() / "outside/none.sav"));
+}
+
+// Each target has one temporary name of its own; what a crash left under it goes before the first
+// write, and no other name is touched.
+TEST_F(FileAccess, LeftoversOfInterruptedWritesGoBeforeTheFirstWrite) {
+  temp.write("outside/secret.sav", "secret");
+  enum class Kind { file, folder, link };
+  struct {
+    const char* name;
+    Kind kind;
+    bool remains;
+  } cases[] = {
+      {"viewer.sav.viewer-tmp", Kind::file, false},
+      {"other.txt.viewer-tmp", Kind::file, false},
+      {"secret.viewer-tmp", Kind::link, false},  // the link goes, its target stays
+      {"viewer.sav.AB12CD", Kind::file, true},
+      {".viewer-tmp", Kind::file, true},
+      {"viewer.sav.viewer-tmp.bak", Kind::file, true},
+      {"folder.viewer-tmp", Kind::folder, true},
+      {"viewer.sav", Kind::file, true},
+  };
+  for (const auto& c : cases) {
+    const fs::path at = fs::path("res") / c.name;
+    if (c.kind == Kind::file) temp.write(at, "partial");
+    if (c.kind == Kind::folder) fs::create_directories(temp.path() / at);
+    if (c.kind == Kind::link) temp.link(at, temp.path() / "outside/secret.sav");
+  }
+  temp.write("res/png/a.png.viewer-tmp", "below the resource directory");
+
+  ASSERT_TRUE(write("png/new.txt", "first").ok());
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(res() / c.name)), c.remains) << c.name;
+  EXPECT_TRUE(fs::exists(res() / "png/a.png.viewer-tmp"));
+  EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
+}
+
+TEST_F(FileAccess, WriteNeverFollowsItsOwnTemporaryName) {
+  temp.write("outside/secret.sav", "secret");
+  temp.link("res/png/new.txt.viewer-tmp", temp.path() / "outside/secret.sav");
+  ASSERT_TRUE(write("png/new.txt", "new").ok());
+  EXPECT_EQ(testing_support::readText(res() / "png/new.txt"), "new");
+  EXPECT_EQ(namesIn(res() / "png"), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
+}
+
+// Writes of the same file at once take turns: each one lands whole, none fails for another's sake.
+TEST_F(FileAccess, WritesAtOnceTakeTurns) {
+  fs::create_directories(res());
+  ResourceFiles& files = this->files();
+  std::atomic<int> failed = 0;
+  std::vector<std::thread> writers;
+  for (char letter : std::string("abcdefgh")) {
+    writers.emplace_back([&, letter] {
+      const std::vector<std::uint8_t> text(64 * 1024, letter);
+      for (int i = 0; i < 16; ++i) {
+        if (!files.write("viewer.sav", res(), fileAccessScope, text).ok()) ++failed;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failed, 0);
+  const std::string content = testing_support::readText(res() / "viewer.sav");
+  ASSERT_EQ(content.size(), 64u * 1024);
+  EXPECT_EQ(content.find_first_not_of(content.front()), std::string::npos);
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+}
+
+TEST_F(FileAccess, RenameMovesTheEntryItself) {
+  temp.write("res/viewer.sav", "bad");
+  temp.write("res/old.sav", "old");
+  temp.write("res/old.sav.bak", "older");
+  temp.write("outside/secret.sav", "secret");
+  temp.link("res/link.sav", temp.path() / "outside/secret.sav");
+
+  ASSERT_TRUE(rename("viewer.sav", "viewer.sav.bak").ok());
+  EXPECT_FALSE(fs::exists(res() / "viewer.sav"));
+  EXPECT_EQ(testing_support::readText(res() / "viewer.sav.bak"), "bad");
+
+  ASSERT_TRUE(rename("old.sav", "old.sav.bak").ok());
+  EXPECT_EQ(testing_support::readText(res() / "old.sav.bak"), "old");
+
+  ASSERT_TRUE(rename("link.sav", "png.sav").ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(res() / "link.sav")));
+  ASSERT_TRUE(fs::is_symlink(res() / "png.sav"));
+  EXPECT_EQ(fs::read_symlink(res() / "png.sav"), temp.path() / "outside/secret.sav");
+  EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
+}
+
+TEST_F(FileAccess, RenameRefusalsCarryATextThePageCanLog) {
+  temp.write("res/viewer.sav", "kept");
+  temp.write("outside/secret.sav", "secret");
+  temp.link("res/linked", temp.path() / "outside");
+  const std::string outside = (temp.path() / "outside/x.sav").string();
+  const std::string unsafe = ": rewrite the path without \"..\" components";
+  struct {
+    std::string from, to, error;
+  } cases[] = {
+      {"viewer.sav", outside, "forbidden path: " + outside},
+      {(temp.path() / "outside/secret.sav").string(), "stolen.sav",
+       "forbidden path: " + (temp.path() / "outside/secret.sav").string()},
+      {"viewer.sav", "linked/x.sav", "forbidden path: " + (res() / "linked/x.sav").string()},
+      {"viewer.sav", "../x.sav", "unsafe path ../x.sav" + unsafe},
+      {"png/../viewer.sav", "x.sav", "unsafe path png/../viewer.sav" + unsafe},
+      {"missing.sav", "missing.sav.bak",
+       "failed to rename file at path: " + (res() / "missing.sav").string() +
+           " to path: " + (res() / "missing.sav.bak").string() + " with error: No such file or directory"},
+      {"", "x.sav",
+       "failed to rename file at path: " + res().string() + " to path: " + (res() / "x.sav").string() +
+           " with error: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    Status status = rename(c.from, c.to);
+    ASSERT_FALSE(status.ok()) << c.from << " -> " << c.to;
+    EXPECT_EQ(status.error(), c.error);
+  }
+  EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav"}));
+  EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
 }
 
 // Root ignores folder permissions; a thread that gives up the override sees them like any user.
@@ -138,14 +331,16 @@ void withoutPermissionOverride(const std::function<void()>& body) {
 TEST_F(FileAccess, ReadOnlyFolderKeepsTheOldFileAndReportsTheFailure) {
   temp.write("res/viewer.sav", "old");
   fs::permissions(res(), fs::perms::owner_read | fs::perms::owner_exec);
+  ResourceFiles& files = this->files();
   Status status = success();
-  withoutPermissionOverride([&] { status = writeWholeFile("viewer.sav", res(), scope(), bytesOf("new")); });
+  withoutPermissionOverride(
+      [&] { status = files.write("viewer.sav", res(), fileAccessScope, bytesOf("new")); });
   fs::permissions(res(), fs::perms::owner_all);
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(status.error().starts_with("failed to write file at path: " + (res() / "viewer.sav").string()))
       << status.error();
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(res()), fs::directory_iterator()), 1);
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(ScopeFixture, DenyPatternsWinOverAllowPatterns) {
 TEST_F(ScopeFixture, ResourceDirectoryReachedThroughALinkIsComparedCanonically) {
   const fs::path alias = temp.link("alias", res());
   const ResolvedPathScope scope = resolvePathScope(assetScope, alias);
-  EXPECT_EQ(scope.root, res());
+  EXPECT_EQ(scope.root->path(), res());
   EXPECT_TRUE(scopeAdmits(scope, alias / "png/a.png"));
   EXPECT_TRUE(scopeAdmits(scope, res() / "png/a.png"));
 }
@@ -113,6 +113,26 @@ TEST_F(ScopeFixture, AdmittedPathIsTheCanonicalTarget) {
   const ResolvedPathScope scope = resolvePathScope(assetScope, res());
   EXPECT_EQ(admittedPath(scope, res() / "png/inner.png"), res() / "png/a.png");
   EXPECT_EQ(admittedPath(scope, res() / "png/./new.png"), res() / "png/new.png");
+}
+
+// An operation on the entry itself tests a final link as the link: it is never followed.
+TEST_F(ScopeFixture, AdmittedEntryIsTheLinkItselfInItsCanonicalFolder) {
+  temp.link("alias", res());
+  const ResolvedPathScope scope = resolvePathScope(fileAccessScope, res());
+  struct {
+    fs::path path;
+    std::optional<fs::path> admitted;
+  } cases[] = {
+      {res() / "png/out.png", res() / "png/out.png"},
+      {res() / "png/dangling.png", res() / "png/dangling.png"},
+      {res() / "png/linked", res() / "png/linked"},
+      {res() / "png/linked/", res() / "png/linked"},
+      {temp.path() / "alias/viewer.sav", res() / "viewer.sav"},
+      {res() / "png/linked/c.png", std::nullopt},
+      {res() / "png/linked/new.png", std::nullopt},
+      {temp.path() / "outside/secret.png", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(admittedEntry(scope, c.path), c.admitted) << c.path;
 }
 
 }  // namespace

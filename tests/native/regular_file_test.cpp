@@ -14,8 +14,9 @@ TEST(OpenRegularFile, OpensOnlyARegularFileNamedDirectly) {
   temp.link("link.png", file);
   std::filesystem::create_directory(temp.path() / "folder");
   mkfifo((temp.path() / "pipe.png").c_str(), 0600);
+  const std::shared_ptr<const RootDirectory> root = RootDirectory::open(temp.path());
 
-  std::variant<FileBody, int> opened = openRegularFile(file);
+  std::variant<FileBody, int> opened = openRegularFile(*root, file);
   ASSERT_TRUE(std::holds_alternative<FileBody>(opened));
   EXPECT_EQ(std::get<FileBody>(opened).size(), 5u);
   EXPECT_EQ(readAt(std::get<FileBody>(opened), 1, 3), (std::vector<std::uint8_t>{'2', '3', '4'}));
@@ -26,7 +27,7 @@ TEST(OpenRegularFile, OpensOnlyARegularFileNamedDirectly) {
   const std::pair<const char*, int> refusals[] = {
       {"link.png", ELOOP}, {"folder", EISDIR}, {"pipe.png", EPERM}, {"missing.png", ENOENT}};
   for (auto [name, code] : refusals) {
-    std::variant<FileBody, int> refused = openRegularFile(temp.path() / name);
+    std::variant<FileBody, int> refused = openRegularFile(*root, temp.path() / name);
     ASSERT_TRUE(std::holds_alternative<int>(refused)) << name;
     EXPECT_EQ(std::get<int>(refused), code) << name;
   }

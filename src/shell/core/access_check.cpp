@@ -131,7 +131,7 @@ Result<fs::path> checkPath(std::string_view path, const std::optional<fs::path>&
   fs::path requested(withForwardSlashes(plain.value()));
   if (baseDirectory && requested.is_relative()) requested = *baseDirectory / requested;
   requested = requested.lexically_normal();
-  std::optional<fs::path> admitted = admittedPath(scope, requested);
+  std::optional<fs::path> admitted = admittedEntry(scope, requested);
   if (!admitted) return forbiddenPath(requested);
   return *admitted;
 }

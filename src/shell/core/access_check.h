@@ -22,8 +22,9 @@ Result<std::vector<GrantEntry>> checkCall(const AccessPolicy& policy, std::strin
 // The file-access extension scope followed by the grant scopes of the matched entries.
 PathScope combinedScope(const AccessPolicy& policy, std::span<const GrantEntry> matched);
 
-// The absolute path a file operation may use (its tested form), or the refusal text. `path` is a plain
-// path or a "file:" URL; a relative one is resolved against `baseDirectory`.
+// The absolute path a file operation may use (its entry form: a final link is tested as the link
+// itself, which the operation never follows), or the refusal text. `path` is a plain path or a "file:"
+// URL; a relative one is resolved against `baseDirectory`.
 Result<std::filesystem::path> checkPath(std::string_view path,
                                         const std::optional<std::filesystem::path>& baseDirectory,
                                         const ResolvedPathScope& scope);

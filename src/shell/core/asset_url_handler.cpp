@@ -47,6 +47,7 @@ int statusForOpenError(int code) {
     case EACCES:
     case EPERM:
     case ELOOP:
+    case EXDEV:
     case EISDIR:
       return 403;
     default:
@@ -131,10 +132,11 @@ HttpResponse handleAssetRequest(const HttpRequest& request, const ResolvedPathSc
   std::optional<std::string> path = decodedPath(request.path);
   if (!path) return bare(403);
   if (hasParentReference(*path)) return bare(403);
-  // Checked in its canonical form, then that form is opened without following a link.
+  // Checked in its canonical form, then that form is opened through the root's handle without
+  // following a link on the way, so a folder swapped for a link after the check is never entered.
   std::optional<fs::path> admitted = admittedPath(scope, fs::path(withForwardSlashes(*path)));
   if (!admitted) return bare(403);
-  std::variant<FileBody, int> opened = openRegularFile(*admitted);
+  std::variant<FileBody, int> opened = openRegularFile(*scope.root, *admitted);
   if (const int* code = std::get_if<int>(&opened)) return bare(statusForOpenError(*code));
   return served(std::move(std::get<FileBody>(opened)), *admitted, request.header("range"));
 }

@@ -24,6 +24,7 @@ struct OperationEnv {
   const fs::path& resourceDir;
   std::vector<GrantEntry> grants;
   WindowHost& windows;
+  ResourceFiles& files;
 };
 
 using OperationBody = CallResult (*)(const Call&, const OperationEnv&);
@@ -45,11 +46,11 @@ CallResult fail(const Result<T>& result) {
 // Where a file operation looks: the base directory its options name (if any) and the scopes it may reach.
 struct FileTarget {
   std::optional<fs::path> base;
-  ResolvedPathScope scope;
+  PathScope scope;
 };
 
 Result<FileTarget> fileTarget(const nlohmann::json& options, const OperationEnv& env) {
-  FileTarget target{std::nullopt, resolvePathScope(combinedScope(env.policy, env.grants), env.resourceDir)};
+  FileTarget target{std::nullopt, combinedScope(env.policy, env.grants)};
   if (options.is_null()) return target;
   if (!options.is_object()) return Error{"options must be an object"};
   if (!options.contains("baseDir")) return target;
@@ -86,7 +87,8 @@ CallResult readResourceText(const Call& call, const OperationEnv& env) {
   if (!path) return fail(path);
   Result<FileTarget> target = fileTarget(call.args.value("options", nlohmann::json()), env);
   if (!target) return fail(target);
-  Result<std::vector<std::uint8_t>> bytes = readWholeFile(path.value(), target.value().base, target.value().scope);
+  Result<std::vector<std::uint8_t>> bytes =
+      env.files.read(path.value(), target.value().base, target.value().scope);
   if (!bytes) return fail(bytes);
   return CallValue{nullptr, std::move(bytes).value()};
 }
@@ -105,8 +107,21 @@ CallResult writeResourceText(const Call& call, const OperationEnv& env) {
   }
   Result<FileTarget> target = fileTarget(options, env);
   if (!target) return fail(target);
-  Status written = writeWholeFile(decoded.get(), target.value().base, target.value().scope, call.body);
+  Status written = env.files.write(decoded.get(), target.value().base, target.value().scope, call.body);
   if (!written) return fail(written);
+  return nothing();
+}
+
+// The page keeps an unusable settings file aside with it. Both paths are checked like any file path.
+CallResult renameResourceFile(const Call& call, const OperationEnv& env) {
+  Result<std::string> from = stringArgument(call.args, "from");
+  if (!from) return fail(from);
+  Result<std::string> to = stringArgument(call.args, "to");
+  if (!to) return fail(to);
+  Result<FileTarget> target = fileTarget(call.args.value("options", nlohmann::json()), env);
+  if (!target) return fail(target);
+  Status renamed = env.files.rename(from.value(), to.value(), target.value().base, target.value().scope);
+  if (!renamed) return fail(renamed);
   return nothing();
 }
 
@@ -177,6 +192,7 @@ constexpr Operation operations[] = {
     {"resolvePath", builtIn, false, resolvePathSegments},
     {"readResourceText", "FileAccess", true, readResourceText},
     {"writeResourceText", "FileAccess", true, writeResourceText},
+    {"renameResourceFile", "FileAccess", true, renameResourceFile},
     {"windowOuterSize", builtIn, false, windowOuterSize},
     {"windowScaleFactor", builtIn, false, windowScaleFactor},
     {"setWindowTitle", builtIn, false, setWindowTitle},
@@ -193,6 +209,7 @@ struct CallDispatcher::State {
   std::vector<std::string> extensions;
   WindowHost& windows;
   WorkerRunner worker;
+  std::shared_ptr<ResourceFiles> files;
 
   const Operation* find(std::string_view name) const {
     for (const Operation& operation : operations) {
@@ -206,7 +223,16 @@ struct CallDispatcher::State {
 
 CallDispatcher::CallDispatcher(const AccessPolicy& policy, fs::path resourceDir, std::vector<std::string> extensions,
                                WindowHost& windows, WorkerRunner worker)
-    : state_(new State{policy, std::move(resourceDir), std::move(extensions), windows, std::move(worker)}) {}
+    : state_(new State{policy, resourceDir, std::move(extensions), windows, std::move(worker),
+                       std::make_shared<ResourceFiles>(resourceDir)}) {
+  // What interrupted writes of an earlier run left goes at start, off the main thread.
+  state_->worker(
+      [files = state_->files] {
+        files->removeInterruptedWrites();
+        return CallResult(nothing());
+      },
+      [](CallResult) {});
+}
 
 CallDispatcher::~CallDispatcher() = default;
 
@@ -218,8 +244,8 @@ void CallDispatcher::dispatch(Call call, CallReply reply) {
   const Operation* operation = state_->find(call.command);
   if (!operation) return reply(Error{"Command " + call.command + " not allowed by ACL"});
 
-  auto env = std::make_shared<OperationEnv>(
-      OperationEnv{state_->policy, state_->resourceDir, std::move(grants).value(), state_->windows});
+  auto env = std::make_shared<OperationEnv>(OperationEnv{
+      state_->policy, state_->resourceDir, std::move(grants).value(), state_->windows, *state_->files});
   if (!operation->onWorker) return reply(operation->run(call, *env));
   auto shared = std::make_shared<Call>(std::move(call));
   state_->worker([operation, shared, env] { return operation->run(*shared, *env); }, std::move(reply));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "shell/core/path_scope.h"
 #include "shell/core/result.h"
+#include "shell/core/root_directory.h"
 
 namespace shell {
 
@@ -24,16 +27,41 @@ Result<std::filesystem::path> resolveBaseDirectory(std::string_view name,
 // Computes a path only; touches no file.
 Result<std::string> resolvePath(std::span<const std::string> segments);
 
-// The whole content of the file at `path`, checked against `scope` first (see checkPath).
-// Synchronous: run it off the main thread.
-Result<std::vector<std::uint8_t>> readWholeFile(std::string_view path,
-                                                const std::optional<std::filesystem::path>& baseDirectory,
-                                                const ResolvedPathScope& scope);
+// The files of the resource directory as the file operations reach them: through one handle of the
+// directory, never through a link, every path checked against a scope first (see checkPath). Writes
+// and renames take turns, so two writes never share a temporary file. Every operation is synchronous
+// and touches the disk: run it off the main thread.
+class ResourceFiles {
+ public:
+  explicit ResourceFiles(const std::filesystem::path& resourceDir);
 
-// Creates or replaces the file at `path` whole with `contents`, checked against `scope` first: a
-// temporary file beside it, flushed, then renamed over it, then the folder flushed, so a crash leaves
-// the old file or the new one, never a part. Synchronous: run it off the main thread.
-Status writeWholeFile(std::string_view path, const std::optional<std::filesystem::path>& baseDirectory,
-                      const ResolvedPathScope& scope, std::span<const std::uint8_t> contents);
+  const std::shared_ptr<const RootDirectory>& root() const { return root_; }
+
+  // Removes, once, the temporary files that writes cut short left directly in the resource directory
+  // at an earlier run. The first write or rename waits for it.
+  void removeInterruptedWrites();
+
+  // The whole content of a regular file of at most maxTransferBytes.
+  Result<std::vector<std::uint8_t>> read(std::string_view path,
+                                         const std::optional<std::filesystem::path>& baseDirectory,
+                                         const PathScope& scope) const;
+
+  // Creates or replaces the file at `path` whole with `contents`: a temporary file beside it, flushed,
+  // renamed over it, then the folder flushed, so a crash leaves the old file or the new one, never a
+  // part. A link at `path` is replaced itself; its target is left as it is.
+  Status write(std::string_view path, const std::optional<std::filesystem::path>& baseDirectory,
+               const PathScope& scope, std::span<const std::uint8_t> contents);
+
+  // Gives the file, folder or link at `from` the name `to`, replacing what is there.
+  Status rename(std::string_view from, std::string_view to,
+                const std::optional<std::filesystem::path>& baseDirectory, const PathScope& scope);
+
+ private:
+  std::unique_lock<std::mutex> takeTurn();
+
+  std::shared_ptr<const RootDirectory> root_;
+  std::once_flag tidied_;
+  std::mutex turn_;
+};
 
 }  // namespace shell

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "shell/core/unique_fd.h"
 
 namespace shell {
 
@@ -30,22 +30,13 @@ struct HttpRequest {
 class FileBody {
  public:
   FileBody(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  FileBody(FileBody&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-  FileBody& operator=(FileBody&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    size_ = other.size_;
-    return *this;
-  }
-  ~FileBody() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   // Hands the descriptor to a new owner (a stream that closes it).
-  int release() { return std::exchange(fd_, -1); }
-  int fd() const { return fd_; }
+  int release() { return fd_.release(); }
+  int fd() const { return fd_.get(); }
   std::uint64_t size() const { return size_; }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::uint64_t size_;
 };
 

@@ -5,23 +5,13 @@
 #include <system_error>
 
 #include "shell/core/glob.h"
+#include "shell/core/path_text.h"
 
 namespace shell {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The components of `path` below `root`, compared byte for byte; nothing when it is not below it.
-std::optional<std::vector<std::string>> componentsBelow(const fs::path& root, const fs::path& path) {
-  auto [rootAt, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  if (rootAt != root.end()) return std::nullopt;
-  std::vector<std::string> below;
-  for (; pathAt != path.end(); ++pathAt) {
-    if (!pathAt->empty()) below.push_back(pathAt->string());
-  }
-  return below;
-}
 
 bool anyMatches(const std::vector<std::string>& patterns, const std::vector<std::string>& components) {
   const std::vector<std::string_view> subject(components.begin(), components.end());
@@ -30,11 +20,21 @@ bool anyMatches(const std::vector<std::string>& patterns, const std::vector<std:
   });
 }
 
+std::optional<fs::path> admitted(const ResolvedPathScope& scope, const std::optional<fs::path>& form) {
+  if (!form) return std::nullopt;
+  std::optional<std::vector<std::string>> below = componentsBelow(scope.root->path(), *form);
+  if (!below || anyMatches(scope.deny, *below) || !anyMatches(scope.allow, *below)) return std::nullopt;
+  return form;
+}
+
 }  // namespace
 
 ResolvedPathScope resolvePathScope(const PathScope& scope, const fs::path& resourceDir) {
-  std::optional<fs::path> root = testedForm(fs::absolute(resourceDir));
-  return {root.value_or(fs::absolute(resourceDir).lexically_normal()), scope.allow, scope.deny};
+  return resolvePathScope(scope, RootDirectory::open(resourceDir));
+}
+
+ResolvedPathScope resolvePathScope(const PathScope& scope, std::shared_ptr<const RootDirectory> root) {
+  return {std::move(root), scope.allow, scope.deny};
 }
 
 std::optional<fs::path> testedForm(const fs::path& path) {
@@ -50,13 +50,25 @@ std::optional<fs::path> testedForm(const fs::path& path) {
   return form;
 }
 
+std::optional<fs::path> entryForm(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  // A final "/" names the same entry.
+  if (!normal.has_filename()) normal = normal.parent_path();
+  if (normal == normal.root_path()) return normal;
+  std::error_code error;
+  fs::path folder = fs::weakly_canonical(normal.parent_path(), error);
+  if (error) return std::nullopt;
+  return folder / normal.filename();
+}
+
 std::optional<fs::path> admittedPath(const ResolvedPathScope& scope, const fs::path& path) {
   if (!path.is_absolute()) return std::nullopt;
-  std::optional<fs::path> form = testedForm(path);
-  if (!form) return std::nullopt;
-  std::optional<std::vector<std::string>> below = componentsBelow(scope.root, *form);
-  if (!below || anyMatches(scope.deny, *below) || !anyMatches(scope.allow, *below)) return std::nullopt;
-  return form;
+  return admitted(scope, testedForm(path));
+}
+
+std::optional<fs::path> admittedEntry(const ResolvedPathScope& scope, const fs::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
+  return admitted(scope, entryForm(path));
 }
 
 bool scopeAdmits(const ResolvedPathScope& scope, const fs::path& path) {

@@ -17,4 +17,15 @@ bool hasParentReference(std::string_view path) {
   return std::find(components.begin(), components.end(), "..") != components.end();
 }
 
+std::optional<std::vector<std::string>> componentsBelow(const std::filesystem::path& root,
+                                                        const std::filesystem::path& path) {
+  auto [rootAt, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  if (rootAt != root.end()) return std::nullopt;
+  std::vector<std::string> below;
+  for (; pathAt != path.end(); ++pathAt) {
+    if (!pathAt->empty()) below.push_back(pathAt->string());
+  }
+  return below;
+}
+
 }  // namespace shell

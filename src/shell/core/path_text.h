@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -11,5 +14,9 @@ std::string withForwardSlashes(std::string_view path);
 
 // Whether any component of the path, cut at "/" or "\", is "..".
 bool hasParentReference(std::string_view path);
+
+// The components of `path` below `root`, compared byte for byte; nothing when it is not below it.
+std::optional<std::vector<std::string>> componentsBelow(const std::filesystem::path& root,
+                                                        const std::filesystem::path& path);
 
 }  // namespace shell

@@ -7,15 +7,15 @@
 
 namespace shell {
 
-std::variant<FileBody, int> openRegularFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno;
-  FileBody file(fd, 0);
+std::variant<FileBody, int> openRegularFile(const RootDirectory& root, const std::filesystem::path& path) {
+  Opened opened = root.openBelow(path, O_RDONLY | O_NONBLOCK);
+  if (const int* code = std::get_if<int>(&opened)) return *code;
+  UniqueFd fd = std::move(std::get<UniqueFd>(opened));
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return errno;
+  if (::fstat(fd.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EPERM;
-  return FileBody(file.release(), static_cast<std::uint64_t>(info.st_size));
+  return FileBody(fd.release(), static_cast<std::uint64_t>(info.st_size));
 }
 
 std::optional<std::vector<std::uint8_t>> readAt(const FileBody& file, std::uint64_t offset,

@@ -46,6 +46,9 @@ async function probe() {
     readMissing: await outcome(() => shell.invoke("readResourceText", { path: "missing.sav", options: resource })),
     readParent: await outcome(() => shell.invoke("readResourceText", { path: "png/../viewer.sav", options: resource })),
     readOutside: await outcome(() => shell.invoke("readResourceText", { path: "/etc/hostname" })),
+    keepAside: await outcome(() =>
+      shell.invoke("renameResourceFile", { from: "viewer.sav", to: "viewer.sav.bak", options: resource }),
+    ),
     writeText: await outcome(() => shell.invoke("writeResourceText", encode("書いた ✓"), writeOptions("written.txt"))),
     writeOutside: await outcome(() => shell.invoke("writeResourceText", encode("x"), writeOptions("/tmp/probe-outside.txt"))),
     outerSize: await outcome(() => shell.invoke("windowOuterSize", { label })),
