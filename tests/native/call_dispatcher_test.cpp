@@ -8,6 +8,7 @@
 
 #include "lib/access_policy_config.h"
 #include "shell/core/call_dispatcher.h"
+#include "shell/core/call_message.h"
 #include "shell/core/json_limits.h"
 
 namespace {
@@ -55,9 +56,22 @@ class CallDispatcherTest : public ::testing::Test {
     return answer ? *answer : CallResult(shell::Error{"no reply"});
   }
 
+  // A call as the bridge posts it, decoded and dispatched as the channel does: a "body" member stands for
+  // the Base64 text the bridge sends beside the call's text.
+  CallResult send(json message) {
+    std::optional<std::string> body;
+    if (message.contains("body")) {
+      body = message["body"].get<std::string>();
+      message.erase("body");
+    }
+    shell::Result<Call> decoded = shell::decodeCallMessage(message.dump(), body);
+    if (!decoded) return shell::Error{decoded.error()};
+    return call(std::move(decoded).value());
+  }
+
   static Call write(std::string encodedPath, std::string text) {
     return {.command = "writeResourceText",
-            .body = {text.begin(), text.end()},
+            .body = std::vector<std::uint8_t>(text.begin(), text.end()),
             .headers = {{"path", encodedPath}, {"options", R"({"baseDir":"resource"})"}}};
   }
 
@@ -111,6 +125,98 @@ TEST_F(CallDispatcherTest, MalformedCallsAreRejectedWithAText) {
     if (!c.error.empty()) EXPECT_EQ(result.error(), c.error) << command;
   }
   EXPECT_TRUE(windows.opened.empty());
+}
+
+TEST_F(CallDispatcherTest, EveryOperationRefusesWrongTypedArguments) {
+  const json saveHeaders = {{"path", "viewer.sav"}, {"options", R"({"baseDir":"resource"})"}};
+  const json manySegments(200000, "a");
+  struct Case {
+    json message;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"command", "resolveResourceDir"}, {"args", {{"directory", 5}}}},
+       "argument directory must be a string"},
+      {{{"command", "resolvePath"}, {"args", {{"paths", {"/a", 5}}}}}, "argument paths must hold strings"},
+      {{{"command", "resolvePath"}, {"args", {{"paths", {{"a", "b"}}}}}}, "argument paths must be a list"},
+      {{{"command", "resolvePath"}, {"args", {{"paths", json::array({"/" + std::string(5000, 'a')})}}}},
+       "argument paths is longer than 4096 characters"},
+      {{{"command", "resolvePath"}, {"args", {{"paths", json(300, "")}}}},
+       "argument paths holds more than 256 segments"},
+      {{{"command", "resolvePath"}, {"args", {{"paths", manySegments}}}},
+       "argument paths holds more than 256 segments"},
+      {{{"command", "readResourceText"}, {"args", {{"path", 5}}}}, "argument path must be a string"},
+      {{{"command", "readResourceText"}, {"args", {{"path", "viewer.sav"}, {"options", 5}}}},
+       "options must be an object"},
+      {{{"command", "readResourceText"}, {"args", {{"path", "viewer.sav"}, {"options", {{"baseDir", 5}}}}}},
+       "argument baseDir must be a string"},
+      {{{"command", "writeResourceText"}, {"args", json::object()}, {"headers", saveHeaders}},
+       "missing body: the file's bytes travel as the call's raw body"},
+      {{{"command", "writeResourceText"},
+        {"args", json::object()},
+        {"headers", json::object()},
+        {"body", "eA=="}},
+       "missing argument path"},
+      {{{"command", "writeResourceText"},
+        {"args", json::object()},
+        {"headers", {{"path", "viewer.sav"}, {"options", "{"}}},
+        {"body", "eA=="}},
+       "call arguments are not valid JSON"},
+      {{{"command", "writeResourceText"},
+        {"args", json::object()},
+        {"headers", {{"path", "viewer.sav"}, {"options", "5"}}},
+        {"body", "eA=="}},
+       "options must be an object"},
+      // What the bridge sends for invoke("writeResourceText", 5, {headers}).
+      {{{"command", "writeResourceText"}, {"args", 5}, {"headers", saveHeaders}},
+       "malformed call: args must be an object"},
+      {{{"command", "writeResourceText"}, {"args", json::object()}, {"headers", saveHeaders},
+        {"body", "e30*"}},
+       "malformed call: body is not valid Base64"},
+      {{{"command", "writeResourceText"},
+        {"args", json::object()},
+        {"headers", {{"path", 5}}},
+        {"body", "eA=="}},
+       "malformed call: header path must be a string"},
+      {{{"command", "windowOuterSize"}, {"args", {{"label", 5}}}}, "argument label must be a string"},
+      {{{"command", "windowScaleFactor"}, {"args", json::object()}}, "missing argument label"},
+      {{{"command", "setWindowTitle"}, {"args", {{"label", "main"}, {"title", std::string("a\0b", 3)}}}},
+       "argument title must not hold a NUL character"},
+      {{{"command", "setWindowTitle"}, {"args", {{"label", "main"}, {"title", {"t"}}}}},
+       "argument title must be a string"},
+      {{{"command", "showWindow"}, {"args", {{"label", nullptr}}}}, "argument label must be a string"},
+      {{{"command", "setWindowSize"}, {"args", {{"label", "main"}, {"width", 1}, {"height", true}}}},
+       "argument height must be a number"},
+      {{{"command", "openExternal"}, {"args", {{"url", 5}}}}, "argument url must be a string"},
+      {{{"command", "openExternal"}, {"args", {{"url", "https://example.org/"}, {"with", 5}}}},
+       "argument with must be a string"},
+  };
+  for (const Case& c : cases) {
+    json message = c.message;
+    if (!message.contains("headers")) message["headers"] = json::object();
+    CallResult result = send(message);
+    ASSERT_FALSE(result.ok()) << message.dump().substr(0, 200);
+    EXPECT_EQ(result.error(), c.error) << message.dump().substr(0, 200);
+  }
+  EXPECT_EQ(fileText(dir / "viewer.sav"), "{\"soundMode\":1}");
+  EXPECT_TRUE(windows.titles.empty());
+  EXPECT_TRUE(windows.opened.empty());
+}
+
+TEST_F(CallDispatcherTest, BodiesArriveAsTheBytesThePageSent) {
+  struct Case {
+    std::string body;  // Base64, as the bridge sends it
+    std::string written;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"aGk=", "hi"}, Case{"5pu444GE44GfIOKckw==", "書いた ✓"},
+                        Case{"AP8K", std::string("\0\xff\n", 3)}}) {
+    CallResult result = send({{"command", "writeResourceText"},
+                              {"args", json::object()},
+                              {"headers", {{"path", "viewer.sav"}, {"options", R"({"baseDir":"resource"})"}}},
+                              {"body", c.body}});
+    ASSERT_TRUE(result.ok()) << c.body << ": " << result.error();
+    EXPECT_EQ(fileText(dir / "viewer.sav"), c.written) << c.body;
+  }
 }
 
 TEST_F(CallDispatcherTest, ReadsAndWritesFilesOfTheResourceDirectory) {

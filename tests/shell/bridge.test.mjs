@@ -18,6 +18,7 @@ function probeApp() {
   mkdirSync(join(app.dir, "png"), { recursive: true });
   execFileSync("convert", ["-size", "4x3", "xc:#ff0000", `PNG32:${join(app.dir, "png", "a.png")}`]);
   writeFileSync(join(app.dir, "viewer.sav"), '{"soundMode":1}');
+  writeFileSync(join(app.dir, "big.bin"), Uint8Array.from({ length: 6 * 1024 * 1024 }, (_, at) => (at * 7) % 256));
 
   const home = join(app.dir, "home");
   const opened = join(app.dir, "opened.txt");
@@ -43,7 +44,9 @@ test("every bridge operation answers through the real call channel, refusals wit
     assert.equal(r.label, "main");
     assert.equal(r.resourceDir, app.dir);
     assert.deepEqual(r.resolvePath, { ok: join(app.dir, "png", "a.png") });
-    assert.equal(Buffer.from(r.readSettings.ok).toString(), '{"soundMode":1}');
+    assert.equal(r.readSettings.typed, true);
+    assert.equal(Buffer.from(r.readSettings.bytes).toString(), '{"soundMode":1}');
+    assert.deepEqual(r.readBig, { typed: true, length: 6 * 1024 * 1024, misplaced: 0 });
     assert.match(r.readMissing.error, /missing\.sav/);
     assert.match(r.readParent.error, /\.\./);
     assert.equal(r.readOutside.error, "forbidden path: /etc/hostname");
@@ -52,6 +55,25 @@ test("every bridge operation answers through the real call channel, refusals wit
     assert.equal(existsSync(join(app.dir, "viewer.sav")), false);
     assert.deepEqual(r.writeText, { ok: null });
     assert.equal(readFileSync(join(app.dir, "written.txt"), "utf8"), "書いた ✓");
+    assert.deepEqual(r.writeBytes, { ok: null });
+    assert.deepEqual([...readFileSync(join(app.dir, "bytes.bin"))], Array.from({ length: 256 }, (_, at) => at));
+    assert.deepEqual(r.writeBig, { ok: null });
+    const bigWritten = readFileSync(join(app.dir, "big-written.bin"));
+    assert.equal(bigWritten.length, 6 * 1024 * 1024);
+    assert.equal(bigWritten.findIndex((value, at) => value !== (at * 5) % 256), -1);
+    assert.deepEqual(r.writeEmpty, { ok: null });
+    assert.equal(readFileSync(join(app.dir, "empty.txt"), "utf8"), "");
+    // Calls the channel refuses as a whole: each answered once, with its text, and nothing written.
+    assert.equal(r.writeNumber.error, "malformed call: args must be an object");
+    assert.equal(existsSync(join(app.dir, "number.txt")), false);
+    assert.deepEqual(r.postInvalidBase64, { ok: { error: "malformed call: body is not valid Base64" } });
+    assert.equal(existsSync(join(app.dir, "base64.txt")), false);
+    assert.deepEqual(r.postNumberBody, { ok: { error: "malformed call: body must be text" } });
+    assert.deepEqual(r.postText, { ok: { error: "malformed call: not an object" } });
+    assert.deepEqual(r.postDeep, { ok: { error: "call arguments nested too deeply" } });
+    assert.equal(r.titleNul.error, "argument title must not hold a NUL character");
+    assert.match(r.titleCyclic.error, /^call setWindowTitle cannot be sent: TypeError/);
+    assert.match(r.titleDeep.error, /^call setWindowTitle cannot be sent: RangeError/);
     assert.equal(r.writeOutside.error, "forbidden path: /tmp/probe-outside.txt");
     assert.deepEqual(r.outerSize.ok, { width: 1500, height: 900 });
     assert.deepEqual(r.scaleFactor, { ok: 1 });

@@ -141,8 +141,9 @@ Result<std::string> checkUrl(const UrlScope& scope, std::string_view url,
   std::string refusal = "Not allowed to open url " + std::string(url);
   if (program) return Error{refusal + " with " + std::string(program.value())};
   if (!isUrlText(url) || !scopeAdmitsUrl(scope, url)) return Error{refusal};
+  // Re-serialising decodes the host's escapes, so the form handed on is checked again in full.
   std::optional<std::string> serialised = reserialised(std::string(url));
-  if (!serialised || !scopeAdmitsUrl(scope, *serialised)) return Error{refusal};
+  if (!serialised || !isUrlText(*serialised) || !scopeAdmitsUrl(scope, *serialised)) return Error{refusal};
   return *serialised;
 }
 

@@ -70,12 +70,25 @@ CallResult resolveResourceDir(const Call& call, const OperationEnv& env) {
   return CallValue{resolved.value().string(), std::nullopt};
 }
 
+// Bounds of a path to resolve: it runs on the main thread, and a longer path names no file anyway.
+constexpr size_t maxPathSegments = 256;
+constexpr size_t maxPathLength = 4096;
+
 CallResult resolvePathSegments(const Call& call, const OperationEnv&) {
   if (!call.args.contains("paths") || !call.args["paths"].is_array()) return Error{"argument paths must be a list"};
+  const nlohmann::json& paths = call.args["paths"];
+  if (paths.size() > maxPathSegments) {
+    return Error{"argument paths holds more than " + std::to_string(maxPathSegments) + " segments"};
+  }
   std::vector<std::string> segments;
-  for (const nlohmann::json& segment : call.args["paths"]) {
+  size_t length = 0;
+  for (const nlohmann::json& segment : paths) {
     if (!segment.is_string()) return Error{"argument paths must hold strings"};
     segments.push_back(segment.get<std::string>());
+    length += segments.back().size();
+  }
+  if (length > maxPathLength) {
+    return Error{"argument paths is longer than " + std::to_string(maxPathLength) + " characters"};
   }
   Result<std::string> joined = resolvePath(segments);
   if (!joined) return fail(joined);
@@ -95,6 +108,7 @@ CallResult readResourceText(const Call& call, const OperationEnv& env) {
 
 // The body is the file's bytes; path and options travel beside it, the path percent-encoded.
 CallResult writeResourceText(const Call& call, const OperationEnv& env) {
+  if (!call.body) return Error{"missing body: the file's bytes travel as the call's raw body"};
   auto path = call.headers.find("path");
   if (path == call.headers.end()) return Error{"missing argument path"};
   std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(path->second.c_str(), nullptr), &g_free);
@@ -107,7 +121,7 @@ CallResult writeResourceText(const Call& call, const OperationEnv& env) {
   }
   Result<FileTarget> target = fileTarget(options, env);
   if (!target) return fail(target);
-  Status written = env.files.write(decoded.get(), target.value().base, target.value().scope, call.body);
+  Status written = env.files.write(decoded.get(), target.value().base, target.value().scope, *call.body);
   if (!written) return fail(written);
   return nothing();
 }
@@ -146,6 +160,10 @@ CallResult setWindowTitle(const Call& call, const OperationEnv& env) {
   if (!label) return fail(label);
   Result<std::string> title = stringArgument(call.args, "title");
   if (!title) return fail(title);
+  // The window system takes the title as C text, which would end at a NUL.
+  if (title.value().find('\0') != std::string::npos) {
+    return Error{"argument title must not hold a NUL character"};
+  }
   Status done = env.windows.setTitle(label.value(), title.value());
   if (!done) return fail(done);
   return nothing();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,12 @@ struct Caller {
   bool fromServedPage = false;  // the web view shows a page of our own origin
 };
 
-// One call from the page: a command name with JSON arguments, or a raw body with named values beside it.
+// One call from the page: a command name with JSON arguments (an object), and a raw body with named
+// values beside it for a call that sends bytes.
 struct Call {
   std::string command;
   nlohmann::json args = nlohmann::json::object();
-  std::vector<std::uint8_t> body;
+  std::optional<std::vector<std::uint8_t>> body;
   std::map<std::string, std::string> headers;
   Caller caller;
 };

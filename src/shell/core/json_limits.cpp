@@ -1,5 +1,7 @@
 #include "shell/core/json_limits.h"
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
@@ -25,9 +27,11 @@ int nestingDepth(std::string_view text) {
 
 }  // namespace
 
-Result<nlohmann::json> parseBoundedJson(std::string_view text) {
+Result<nlohmann::json> parseBoundedJson(std::string_view text, int maxDepth) {
   if (text.size() > maxJsonBytes) return Error{"call arguments too large"};
-  if (nestingDepth(text) > maxJsonDepth) return Error{"call arguments nested too deeply"};
+  if (nestingDepth(text) > maxDepth) return Error{"call arguments nested too deeply"};
+  // The parser takes a NUL for the end of the text and ignores what follows; JSON never holds one raw.
+  if (text.find('\0') != std::string_view::npos) return Error{"call arguments are not valid JSON"};
   nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) return Error{"call arguments are not valid JSON"};
   return value;

@@ -2,10 +2,11 @@
 // which window sent each call.
 #include "shell/gtk/gtk_call_channel.h"
 
-#include <cstring>
+#include <optional>
+#include <string>
 
+#include "shell/core/call_message.h"
 #include "shell/core/endpoints.h"
-#include "shell/core/json_limits.h"
 #include "shell/gtk/gtk_window_host.h"
 
 namespace shell::gtk {
@@ -13,30 +14,38 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* channelName = "viewerCall";
-constexpr size_t maxBodyBytes = 8 * 1024 * 1024;
 
+// Calls and answers cross as JSON text: the bridge serialises the call itself, so an argument that can't
+// be sent (cyclic, too deep) rejects at once in the page. Raw bytes travel as Base64 both ways, a body
+// beside the call's text.
 constexpr const char* bridgeTemplate = R"js((() => {
   const channel = window.webkit.messageHandlers.viewerCall;
   const label = @LABEL@;
   const assetEndpoint = @ASSET@;
-  // Messages cross to the shell as structured clones in which typed arrays lose their type, so a raw
-  // body travels as Base64 text.
-  const base64 = (data) => {
+  const toBase64 = (data) => {
     const bytes = ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : new Uint8Array(data);
     let text = "";
     for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
     return btoa(text);
   };
+  const fromBase64 = (text) => {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let at = 0; at < binary.length; at++) bytes[at] = binary.charCodeAt(at);
+    return bytes;
+  };
   const invoke = async (command, args = {}, options = {}) => {
     const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const answer = await channel.postMessage({
-      command,
-      args: raw ? {} : args,
-      body: raw ? base64(args) : null,
-      headers: options.headers ?? {},
-    });
+    const message = {};
+    try {
+      message.call = JSON.stringify({ command, args: raw ? {} : args, headers: options.headers ?? {} });
+    } catch (error) {
+      throw `call ${command} cannot be sent: ${error}`;
+    }
+    if (raw) message.body = toBase64(args);
+    const answer = JSON.parse(await channel.postMessage(message));
     if ("error" in answer) throw answer.error;
-    return answer.value;
+    return "bytes" in answer ? fromBase64(answer.bytes) : answer.value;
   };
   Object.defineProperty(window, "viewerShell", {
     value: Object.freeze({
@@ -55,66 +64,32 @@ std::string replaceAll(std::string text, std::string_view marker, const std::str
   return text;
 }
 
-Result<nlohmann::json> propertyAsJson(JSCValue* message, const char* name) {
-  JSCValue* property = jsc_value_object_get_property(message, name);
-  char* text = jsc_value_to_json(property, 0);
-  g_object_unref(property);
-  if (!text) return Error{std::string("call field ") + name + " is not JSON"};
-  Result<nlohmann::json> parsed = parseBoundedJson(text);
-  g_free(text);
-  return parsed;
+// The string member `name` of the message, NUL characters and all: none when undefined, refused when of
+// another type.
+Result<std::optional<std::string>> textMember(JSCValue* message, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(message, name);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(member)) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(member);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    text = size ? std::string(data, size) : std::string();
+    g_bytes_unref(bytes);
+  }
+  bool absent = jsc_value_is_undefined(member);
+  g_object_unref(member);
+  if (!text && !absent) return Error{std::string("malformed call: ") + name + " must be text"};
+  return text;
 }
 
 Result<Call> decodeCall(JSCValue* message) {
-  if (!jsc_value_is_object(message)) return Error{"malformed call"};
-  Call call;
-  JSCValue* command = jsc_value_object_get_property(message, "command");
-  bool named = jsc_value_is_string(command);
-  if (named) {
-    char* text = jsc_value_to_string(command);
-    call.command = text;
-    g_free(text);
-  }
-  g_object_unref(command);
-  if (!named) return Error{"malformed call: no command name"};
-
-  Result<nlohmann::json> args = propertyAsJson(message, "args");
-  if (!args) return Error{args.error()};
-  call.args = std::move(args).value();
-  Result<nlohmann::json> headers = propertyAsJson(message, "headers");
-  if (!headers) return Error{headers.error()};
-  if (!headers.value().is_object()) return Error{"malformed call: headers"};
-  for (const auto& [name, value] : headers.value().items()) {
-    if (!value.is_string()) return Error{"malformed call: header " + name};
-    call.headers[name] = value.get<std::string>();
-  }
-
-  JSCValue* body = jsc_value_object_get_property(message, "body");
-  bool hasBody = jsc_value_is_string(body);
-  char* encoded = hasBody ? jsc_value_to_string(body) : nullptr;
-  g_object_unref(body);
-  if (encoded) {
-    size_t length = std::strlen(encoded);
-    if (length / 4 * 3 > maxBodyBytes) {
-      g_free(encoded);
-      return Error{"call body too large"};
-    }
-    gsize size = 0;
-    guchar* bytes = g_base64_decode_inplace(encoded, &size);
-    call.body.assign(bytes, bytes + size);
-    g_free(encoded);
-  }
-  return call;
-}
-
-// Replies cross back as structured clones too, where an ArrayBuffer arrives empty: bytes go as a
-// list of byte values, which the page accepts as well.
-JSCValue* replyValue(JSCContext* context, const CallResult& result) {
-  nlohmann::json answer;
-  if (!result) answer = {{"error", result.error()}};
-  else if (result.value().bytes) answer = {{"value", *result.value().bytes}};
-  else answer = {{"value", result.value().json}};
-  return jsc_value_new_from_json(context, answer.dump().c_str());
+  if (!jsc_value_is_object(message)) return Error{"malformed call: not an object"};
+  Result<std::optional<std::string>> text = textMember(message, "call");
+  if (!text) return Error{text.error()};
+  if (!text.value()) return Error{"malformed call: call must be text"};
+  Result<std::optional<std::string>> body = textMember(message, "body");
+  if (!body) return Error{body.error()};
+  return decodeCallMessage(*text.value(), body.value());
 }
 
 gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -123,7 +98,7 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   webkit_script_message_reply_ref(reply);
   auto answer = [context, reply](CallResult result) {
-    JSCValue* value = replyValue(context, result);
+    JSCValue* value = jsc_value_new_string(context, encodeCallReply(result).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
     webkit_script_message_reply_unref(reply);
