@@ -1,3 +1,4 @@
+import { isRecord } from "../catalog/entryState.js";
 import {
   getWindowLogicalSize,
   isShellMode,
@@ -11,13 +12,18 @@ const saveFile = "viewer.sav";
 const savedAsideFile = "viewer.sav.bak";
 const storageKey = "settings";
 const savedAsideKey = "settings.bad";
+const soundModes = [0, 1, 2];
 
 // JSON null means no record; any other value that is not an object can't be one.
 function parseSettings(text) {
   const record = JSON.parse(text);
-  if (record !== null && (typeof record !== "object" || Array.isArray(record))) {
-    throw new Error("not a settings record");
-  }
+  if (record !== null && !isRecord(record)) throw new Error("not a settings record");
+  return record;
+}
+
+// The entries' states are repaired as each entry is set up; the sound mode is the record's own.
+function repairSettings(record) {
+  if (record !== null && !soundModes.includes(record.soundMode)) record.soundMode = 2;
   return record;
 }
 
@@ -50,10 +56,10 @@ function loadBrowserSettings() {
 
 export const settingsMethods = {
   async loadSettings() {
-    if (!isShellMode()) return loadBrowserSettings();
+    if (!isShellMode()) return repairSettings(loadBrowserSettings());
     const record = await this.readShellSettings();
     await showShellWindow();
-    return record;
+    return repairSettings(record);
   },
 
   async readShellSettings() {

@@ -24,14 +24,26 @@ export const viewScreenMethods = {
     // An opening overtaken while composing must not show itself.
     const opening = {};
     this.opening = opening;
-    this.makeConfigPanel();
+    const isCurrent = () => this.key === key && this.opening === opening;
+    try {
+      await this.openEntry(key, isCurrent);
+    } catch (error) {
+      // A failed opening goes back to the selection screen, so every panel opens again.
+      console.error("view open error. " + error);
+      if (isCurrent()) await this.viewEnd();
+    }
+  },
+
+  async openEntry(key, isCurrent) {
+    // Taken first, so that a failed opening returns to where the selection screen was.
     this.pageOffsetY = window.scrollY;
+    this.makeConfigPanel();
     $(".imageLayer").empty();
     const state = this.settings[key];
     state.viewCount += 1;
     this.updateButton();
     await this.loadImage(key, state.sabun);
-    if (this.key !== key || this.opening !== opening) return;
+    if (!isCurrent()) return;
     this.showPanels();
     $(".selectLayer").css("display", "none");
     $(".viewLayer").css("display", "");

@@ -232,3 +232,37 @@ describe("browser mode", () => {
     expect(localStorage.getItem("settings.bad")).toBe(bad);
   });
 });
+
+function storeInShell(text) {
+  installShell();
+  store("viewer.sav", text);
+}
+
+const storeInBrowser = (text) => localStorage.setItem("settings", text);
+
+// A sound mode that is no mode at all starts as mode 2; every other member is handed on as stored.
+describe.each([
+  ["shell", storeInShell],
+  ["browser", storeInBrowser],
+])("a stored sound mode in %s mode", (_, storeRecord) => {
+  it.each([
+    ["0", 0],
+    ["1", 1],
+    ["2", 2],
+    ['"1"', 2],
+    ["null", 2],
+    ["1e999", 2],
+    ["3", 2],
+    ["-1", 2],
+    ["1.5", 2],
+    ["[1]", 2],
+  ])("of %s is taken as %s", async (json, mode) => {
+    storeRecord(`{"soundMode":${json},"r20990101":{"odd":[1]},"width":"w"}`);
+    await expect(app.loadSettings()).resolves.toStrictEqual({ soundMode: mode, r20990101: { odd: [1] }, width: "w" });
+  });
+
+  it("is mode 2 when the record has none", async () => {
+    storeRecord('{"r20990101":{"odd":[1]}}');
+    await expect(app.loadSettings()).resolves.toStrictEqual({ r20990101: { odd: [1] }, soundMode: 2 });
+  });
+});

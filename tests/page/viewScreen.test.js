@@ -90,6 +90,35 @@ describe("opening an entry", () => {
   });
 });
 
+describe("a failed opening", () => {
+  const fail = (name) => () => {
+    throw new Error(`${name} failed`);
+  };
+
+  it.each([
+    ["the rule run, before composing", (app) => (app.callCheck = fail("callCheck")), 0],
+    ["the composition", (app) => (app.loadImage = () => Promise.reject(new Error("loadImage failed"))), 0],
+    ["the view, once the view layer shows", (app) => (app.restoreView = fail("restoreView")), 1],
+  ])("in %s goes back to the selection screen, where the next panel opens", async (_, breakStep, composed) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const healthy = { callCheck: app.callCheck, loadImage: app.loadImage, restoreView: app.restoreView };
+    breakStep(app);
+    const opening = app.viewStart("r20230214");
+    for (let i = 0; i < composed; i++) await settle();
+    await opening;
+    expect(console.error.mock.calls[0][0]).toMatch(/^view open error\. Error: \w+ failed$/);
+    expect(app.key).toBeNull();
+    expect(screens()).toEqual({ select: true, view: false });
+    expect(names()).toContain("stopSound");
+    Object.assign(app, healthy);
+    const next = app.viewStart("r20230321");
+    await settle();
+    await next;
+    expect(app.key).toBe("r20230321");
+    expect(screens()).toEqual({ select: false, view: true });
+  });
+});
+
 describe("closing the view", () => {
   it("returns to the selection screen where it was left", async () => {
     Object.defineProperty(window, "scrollY", { value: 420, configurable: true });
