@@ -3,6 +3,7 @@ import {
   getWindowLogicalSize,
   isShellMode,
   readResourceText,
+  renameResourceFile,
   setWindowTitle,
   showWindow,
   writeResourceText,
@@ -63,19 +64,13 @@ export const settingsMethods = {
   },
 
   async readShellSettings() {
-    let text;
     try {
-      text = await readResourceText(saveFile);
+      return parseSettings(await readResourceText(saveFile));
     } catch (error) {
       console.error("sav file read error. " + error);
-      return null;
-    }
-    try {
-      return parseSettings(text);
-    } catch (error) {
-      console.error("sav file read error. " + error);
-      // Queued, so the copy is written before the first save replaces the file.
-      this.queueWrite(() => writeResourceText(savedAsideFile, text));
+      // Kept aside byte for byte, queued so it happens before the first save replaces the file. A
+      // missing file has nothing to keep aside, so the rename's refusal says nothing worth reporting.
+      this.queueWrite(() => renameResourceFile(saveFile, savedAsideFile).catch(() => {}));
       return null;
     }
   },
