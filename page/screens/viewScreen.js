@@ -10,6 +10,10 @@ export function passSecondaryPress(event) {
   return event.button === 2;
 }
 
+export function isViewShown() {
+  return $(".viewLayer").css("display") !== "none";
+}
+
 function setOpacity(elements, opacity) {
   $(elements).css("opacity", opacity);
 }

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { serveViewer } from "./harness.mjs";
+import { assertFitted, openEntry, serveViewer } from "./harness.mjs";
 
 const viewers = serveViewer();
 const badKey = "r20230418ci";
@@ -20,23 +20,6 @@ async function openWithStored(text) {
   await page.goto(viewers.url);
   await page.waitForFunction(() => document.querySelector(".tail.info")?.textContent !== "");
   return { context, page, consoleLines };
-}
-
-async function openEntry(page, key) {
-  await page.locator(`.markPanel:has(.mark.${key})`).click();
-  await page.waitForFunction(
-    () => document.querySelector(".viewLayer").style.display !== "none" && document.querySelector(".imageLayer canvas"),
-  );
-}
-
-// The shown transform against the fitted one, which the canvas and the view's size give.
-function shownView(page) {
-  return page.evaluate(() => {
-    const canvas = document.querySelector(".imageLayer canvas");
-    const [x, y, zoom] = document.querySelector(".imageLayer").style.transform.match(/-?[\d.e+-]+(?=px|\))/g).map(Number);
-    const fitted = Math.min(1500 / canvas.width, 900 / canvas.height);
-    return { x, y, zoom, fitted, centred: [(1500 - canvas.width * fitted) / 2, (900 - canvas.height * fitted) / 2] };
-  });
 }
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("settings")));
@@ -58,13 +41,8 @@ for (const [name, json, viewCount, view] of records) {
   test(`a stored record with ${name}: its entry opens, then another one, and both are saved`, async () => {
     const { context, page, consoleLines } = await openWithStored(`{"soundMode":${json},${unknown}}`);
     await openEntry(page, badKey);
-    const shown = await shownView(page);
-    if (view === "fitted") {
-      assert.ok(Math.abs(shown.zoom - shown.fitted) < 1e-5, `zoom ${shown.zoom}, fitted ${shown.fitted}`);
-      assert.deepEqual([shown.x, shown.y].map(Math.round), shown.centred.map(Math.round));
-    } else {
-      assert.equal(shown.zoom, 10);
-    }
+    if (view === "fitted") await assertFitted(page);
+    else assert.match(await page.locator(".imageLayer").evaluate((layer) => layer.style.transform), / scale\(10\)$/);
     assert.equal(await page.locator(".configPanel .info").textContent(), `閲覧回数:${viewCount} 表示済差分:1/4`);
     assert.deepEqual(await page.locator(".configPanel .buttonBox .button.on").allTextContents(), ["クリック時に再生"]);
     await page.keyboard.press("Escape");
