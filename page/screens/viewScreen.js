@@ -52,7 +52,8 @@ export const viewScreenMethods = {
     $(".selectLayer").css("display", "none");
     $(".viewLayer").css("display", "");
     this.view = state.view;
-    this.restoreView();
+    // Before the next frame, so the config panel is never drawn, nor under the pointer, where it isn't.
+    this.layOutView();
     this.setSoundMode(this.settings.soundMode);
     this.startSound();
   },
@@ -64,6 +65,12 @@ export const viewScreenMethods = {
     window.scrollTo(0, this.pageOffsetY);
     this.stopSound();
     this.updateMark();
+  },
+
+  // The image's view and the config panel's place both follow the size of the view layer.
+  layOutView() {
+    this.restoreView();
+    this.configMove(0, 0);
   },
 
   // Shown on opening, hidden two seconds later unless the pointer comes in.

@@ -78,6 +78,17 @@ describe("opening an entry", () => {
     expect(screens()).toEqual({ select: false, view: true });
   });
 
+  it("places the config panel in the step that shows the view, before any resize is observed", async () => {
+    // jsdom lays nothing out; the sizes that the placement reads are given directly.
+    $(".configPanel").css({ width: 600, height: 200 });
+    $(".viewLayer").css({ width: 1500, height: 900 });
+    const opening = app.viewStart("r20230214");
+    await settle();
+    await opening;
+    expect(screens().view).toBe(true);
+    expect(document.querySelector(".configPanel").style.transform).toBe("translate(450px, 0px)");
+  });
+
   it("shows both kinds of panels for two seconds", async () => {
     app.viewStart("r20230214");
     await settle();
