@@ -37,23 +37,23 @@ export const soundManager = {
     const entry = this.SEList[name];
     const list = (this.SEStreams[name] ??= []);
     if (name !== "click" && !this.config.seOn) return;
-    if (list.length === streamLimit) this.stopSound(list.shift());
+    if (list.length === streamLimit) this.stopPlayback(list.shift());
     const onEnd = () => {
       // The head goes, whichever sound ended; a "click" leaves only when a sixth one pushes it out.
       if (name !== "click") list.shift();
     };
-    list.push(this.startSound(oggUrl("se", entry.file), entry.vol * factor, onEnd));
+    list.push(this.startPlayback(oggUrl("se", entry.file), entry.vol * factor, onEnd));
   },
 
   stopSE(name) {
     if (!Object.hasOwn(this.SEStreams, name)) return;
-    for (const sound of this.SEStreams[name]) this.stopSound(sound);
+    for (const sound of this.SEStreams[name]) this.stopPlayback(sound);
   },
 
-  // Starts one sound of the file at its own volume; the result names it for `stopSound`. Until its file
-  // has loaded, the sound waits here rather than in howler's queue, which tells its entries apart by
-  // event only and so loses the overlapping sounds of one Howl.
-  startSound(url, volume, onEnd) {
+  // Starts one sound of the file at its own volume; the result names it for `stopPlayback`. Until the
+  // file has loaded, the sound waits here rather than in howler's queue, which tells its entries apart
+  // by event only and so loses the overlapping sounds of one Howl.
+  startPlayback(url, volume, onEnd) {
     const howl = this.howlOf(url);
     const sound = { howl, id: null, onEnd, stopped: false };
     const play = () => {
@@ -69,7 +69,7 @@ export const soundManager = {
   },
 
   // A stopped sound raises no "end", so its listener goes with it.
-  stopSound(sound) {
+  stopPlayback(sound) {
     sound.stopped = true;
     if (sound.id === null) return;
     sound.howl.off("end", sound.onEnd, sound.id);
@@ -113,14 +113,14 @@ export const soundManager = {
       next();
       return;
     }
-    const sound = this.startSound(oggUrl("voice", next), 1, () => this.playVoiceFiles(channel, queue));
+    const sound = this.startPlayback(oggUrl("voice", next), 1, () => this.playVoiceFiles(channel, queue));
     this.streams[channel] = { sound, files: queue };
   },
 
   stopVoice(channel) {
     if (!Object.hasOwn(this.streams, channel)) return;
     const stream = this.streams[channel];
-    this.stopSound(stream.sound);
+    this.stopPlayback(stream.sound);
     stream.files.length = 0;
   },
 };
