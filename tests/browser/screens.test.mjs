@@ -144,12 +144,16 @@ describe("view screen", () => {
         observer.disconnect();
         const shownAt = performance.now();
         const sample = () => {
+          // A frame late under load may already fall after the hide.
+          if (performance.now() - shownAt >= 1800) {
+            window.panelFramesDone = true;
+            return;
+          }
           const panel = document.querySelector(".configPanel");
           const { left, top } = panel.getBoundingClientRect();
           const sides = [...document.querySelectorAll(".sidePanel")].map((side) => Number(getComputedStyle(side).opacity));
           window.panelFrames.push({ left, top, opacity: [Number(getComputedStyle(panel).opacity), ...sides] });
-          if (performance.now() - shownAt < 1900) requestAnimationFrame(sample);
-          else window.panelFramesDone = true;
+          requestAnimationFrame(sample);
         };
         requestAnimationFrame(sample);
       });
