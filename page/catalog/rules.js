@@ -1,4 +1,5 @@
 import { catalog, catalogConfig } from "./catalogTables.js";
+import { isRecord, newEntryState, repairEntryState } from "./entryState.js";
 
 // Releasing a half gag falls back to the full one.
 const gagFallbacks = { tbgh: "tbg", kmh: "km" };
@@ -20,14 +21,6 @@ export function firstGag(sel) {
   return Object.keys(sel).find((code) => isGag(code) && sel[code]) ?? null;
 }
 
-function isRecord(value) {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function newEntryState(sabun) {
-  return { sabun, sabunBak: {}, index: 0, view: { x: 0, y: 0, zoom: 0 }, viewCount: 0, dispSabun: {} };
-}
-
 export const ruleMethods = {
   initSetting(key, entry) {
     const preset0 = entry.changeList[0];
@@ -35,8 +28,10 @@ export const ruleMethods = {
     if (entry.mustGag === undefined && preset0 !== "") entry.mustGag = true;
     if (entry.base === undefined) entry.base = preset0;
     const state = this.settings[key];
-    const stored = state.sabun;
-    state.sabun = Object.fromEntries(entryCodes(entry).map((code) => [code, stored?.[code] === true]));
+    repairEntryState(state, entry.changeList.length);
+    // A code the stored selection lacks, or holds as anything but a boolean, is off.
+    const stored = isRecord(state.sabun) ? state.sabun : this.makeSabun(key, preset0);
+    state.sabun = Object.fromEntries(entryCodes(entry).map((code) => [code, stored[code] === true]));
     entry.sabunMax = this.getSabunMax(key);
   },
 

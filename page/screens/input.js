@@ -1,5 +1,6 @@
 // The viewer's own keys, and the presses, moves, wheel steps and touches over the image.
 import { isShellMode } from "./shellBridge.js";
+import { isViewShown } from "./viewScreen.js";
 
 // A web platform reports a tap again as mouse events shortly after the touch ends.
 const touchEchoMs = 300;
@@ -26,10 +27,6 @@ function zoomAboutCentre(event, deltaY) {
 function isFullscreenKey(event) {
   if (event.key === "Enter") return event.altKey;
   return event.key === "F4" && !event.altKey && !event.shiftKey && !event.ctrlKey;
-}
-
-function isViewShown() {
-  return $(".viewLayer").css("display") !== "none";
 }
 
 function positions(touches) {

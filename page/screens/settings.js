@@ -1,7 +1,9 @@
+import { isRecord } from "../catalog/entryState.js";
 import {
   getWindowLogicalSize,
   isShellMode,
   readResourceText,
+  renameResourceFile,
   setWindowTitle,
   showWindow,
   writeResourceText,
@@ -11,13 +13,18 @@ const saveFile = "viewer.sav";
 const savedAsideFile = "viewer.sav.bak";
 const storageKey = "settings";
 const savedAsideKey = "settings.bad";
+const soundModes = [0, 1, 2];
 
 // JSON null means no record; any other value that is not an object can't be one.
 function parseSettings(text) {
   const record = JSON.parse(text);
-  if (record !== null && (typeof record !== "object" || Array.isArray(record))) {
-    throw new Error("not a settings record");
-  }
+  if (record !== null && !isRecord(record)) throw new Error("not a settings record");
+  return record;
+}
+
+// The entries' states are repaired as each entry is set up; the sound mode is the record's own.
+function repairSettings(record) {
+  if (record !== null && !soundModes.includes(record.soundMode)) record.soundMode = 2;
   return record;
 }
 
@@ -50,26 +57,20 @@ function loadBrowserSettings() {
 
 export const settingsMethods = {
   async loadSettings() {
-    if (!isShellMode()) return loadBrowserSettings();
+    if (!isShellMode()) return repairSettings(loadBrowserSettings());
     const record = await this.readShellSettings();
     await showShellWindow();
-    return record;
+    return repairSettings(record);
   },
 
   async readShellSettings() {
-    let text;
     try {
-      text = await readResourceText(saveFile);
+      return parseSettings(await readResourceText(saveFile));
     } catch (error) {
       console.error("sav file read error. " + error);
-      return null;
-    }
-    try {
-      return parseSettings(text);
-    } catch (error) {
-      console.error("sav file read error. " + error);
-      // Queued, so the copy is written before the first save replaces the file.
-      this.queueWrite(() => writeResourceText(savedAsideFile, text));
+      // Kept aside byte for byte, queued so it happens before the first save replaces the file. A
+      // missing file has nothing to keep aside, so the rename's refusal says nothing worth reporting.
+      this.queueWrite(() => renameResourceFile(saveFile, savedAsideFile).catch(() => {}));
       return null;
     }
   },

@@ -17,8 +17,14 @@ export async function readResourceBytes(path) {
   return ArrayBuffer.isView(bytes) ? bytes : new Uint8Array(bytes);
 }
 
+// Invalid bytes are refused rather than read as replacement characters; a leading mark is dropped.
 export async function readResourceText(path) {
-  return new TextDecoder("utf-8").decode(await readResourceBytes(path));
+  return new TextDecoder("utf-8", { fatal: true }).decode(await readResourceBytes(path));
+}
+
+// Resolves with null; rejects with the shell's text, also when `from` does not exist.
+export function renameResourceFile(from, to) {
+  return bridge().invoke("renameResourceFile", { from, to, options: resourceBase });
 }
 
 export function writeResourceText(path, text) {

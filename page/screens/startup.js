@@ -67,9 +67,6 @@ export const startupMethods = {
 
   // Showing or hiding the view and resizing the window all change the view layer's size.
   observeViewSize() {
-    new ResizeObserver(() => {
-      this.restoreView();
-      this.configMove(0, 0);
-    }).observe(document.querySelector(".viewLayer"));
+    new ResizeObserver(() => this.layOutView()).observe(document.querySelector(".viewLayer"));
   },
 };

@@ -10,6 +10,10 @@ export function passSecondaryPress(event) {
   return event.button === 2;
 }
 
+export function isViewShown() {
+  return $(".viewLayer").css("display") !== "none";
+}
+
 function setOpacity(elements, opacity) {
   $(elements).css("opacity", opacity);
 }
@@ -24,19 +28,32 @@ export const viewScreenMethods = {
     // An opening overtaken while composing must not show itself.
     const opening = {};
     this.opening = opening;
-    this.makeConfigPanel();
+    const isCurrent = () => this.key === key && this.opening === opening;
+    try {
+      await this.openEntry(key, isCurrent);
+    } catch (error) {
+      // A failed opening goes back to the selection screen, so every panel opens again.
+      console.error("view open error. " + error);
+      if (isCurrent()) await this.viewEnd();
+    }
+  },
+
+  async openEntry(key, isCurrent) {
+    // Taken first, so that a failed opening returns to where the selection screen was.
     this.pageOffsetY = window.scrollY;
+    this.makeConfigPanel();
     $(".imageLayer").empty();
     const state = this.settings[key];
     state.viewCount += 1;
     this.updateButton();
     await this.loadImage(key, state.sabun);
-    if (this.key !== key || this.opening !== opening) return;
+    if (!isCurrent()) return;
     this.showPanels();
     $(".selectLayer").css("display", "none");
     $(".viewLayer").css("display", "");
     this.view = state.view;
-    this.restoreView();
+    // Before the next frame, so the config panel is never drawn, nor under the pointer, where it isn't.
+    this.layOutView();
     this.setSoundMode(this.settings.soundMode);
     this.startSound();
   },
@@ -48,6 +65,12 @@ export const viewScreenMethods = {
     window.scrollTo(0, this.pageOffsetY);
     this.stopSound();
     this.updateMark();
+  },
+
+  // The image's view and the config panel's place both follow the size of the view layer.
+  layOutView() {
+    this.restoreView();
+    this.configMove(0, 0);
   },
 
   // Shown on opening, hidden two seconds later unless the pointer comes in.

@@ -1,6 +1,12 @@
 // Pan and zoom of the open entry's image: one CSS transform on the image layer, never a redraw.
+import { isViewShown } from "./viewScreen.js";
 
 const maxZoom = 10;
+
+// A batch sets the entry key but never shows the view; a hidden view layer has no size to fit into.
+function isEntryShown(app) {
+  return Boolean(app.key) && isViewShown();
+}
 
 // Centred while the scaled image fits the view on this axis; otherwise no gap at either edge.
 function placeOnAxis(position, slack) {
@@ -9,7 +15,7 @@ function placeOnAxis(position, slack) {
 
 export const viewTransformMethods = {
   setView(x, y, zoom) {
-    if (!this.key) return;
+    if (!isEntryShown(this)) return;
     const image = $(".imageLayer");
     const layer = $(".viewLayer");
     const width = image.width();
@@ -40,7 +46,7 @@ export const viewTransformMethods = {
 
   // Wheel step about the point (offsetX, offsetY); Shift gives the fine step.
   zoomView(event) {
-    if (!this.key) return;
+    if (!isEntryShown(this)) return;
     const { offsetX, offsetY } = event;
     const delta = event.shiftKey ? event.deltaY / 5 : event.deltaY;
     const before = this.view;
@@ -56,7 +62,7 @@ export const viewTransformMethods = {
 
   // One move of a drag, from the drag's previous event to this one.
   dragView(from, to) {
-    if (!this.key) return;
+    if (!isEntryShown(this)) return;
     const dx = to.offsetX - from.offsetX;
     const dy = to.offsetY - from.offsetY;
     if (dx === 0 && dy === 0) return;

@@ -7,13 +7,6 @@ function oggUrl(folder, file) {
   return `./sound/${folder}/${file.replace(".wav", ".ogg")}`;
 }
 
-function startHowl(url, volume, onEnd) {
-  const howl = new Howl({ src: [url], volume });
-  howl.on("end", onEnd);
-  howl.play();
-  return howl;
-}
-
 const streamLimit = 5;
 
 export const soundManager = {
@@ -32,6 +25,9 @@ export const soundManager = {
   SEStreams: {},
   voiceList,
   streams: {},
+  // One Howl per file, made at its first start: howler plays overlapping sounds of one Howl side by
+  // side, each under its own id, so no sound leaves a Howl behind.
+  howls: new Map(),
   // The record `viewerApp.config` itself: `setSoundMode`, the only writer of its switches, hands it over
   // before any sound but "click" can play, so this module needs no import of the controller.
   config: undefined,
@@ -41,17 +37,56 @@ export const soundManager = {
     const entry = this.SEList[name];
     const list = (this.SEStreams[name] ??= []);
     if (name !== "click" && !this.config.seOn) return;
-    if (list.length === streamLimit) list.shift().stop();
+    if (list.length === streamLimit) this.stopPlayback(list.shift());
     const onEnd = () => {
       // The head goes, whichever sound ended; a "click" leaves only when a sixth one pushes it out.
       if (name !== "click") list.shift();
     };
-    list.push(startHowl(oggUrl("se", entry.file), entry.vol * factor, onEnd));
+    list.push(this.startPlayback(oggUrl("se", entry.file), entry.vol * factor, onEnd));
   },
 
   stopSE(name) {
     if (!Object.hasOwn(this.SEStreams, name)) return;
-    for (const howl of this.SEStreams[name]) howl.stop();
+    for (const sound of this.SEStreams[name]) this.stopPlayback(sound);
+  },
+
+  // Starts one sound of the file at its own volume; the result names it for `stopPlayback`. Until the
+  // file has loaded, the sound waits here rather than in howler's queue, which tells its entries apart
+  // by event only and so loses the overlapping sounds of one Howl.
+  startPlayback(url, volume, onEnd) {
+    const howl = this.howlOf(url);
+    const sound = { howl, id: null, onEnd, stopped: false };
+    const play = () => {
+      if (sound.stopped) return;
+      // Named, so that every play starts a sound: without it howler may resume one still waiting.
+      sound.id = howl.play("__default");
+      howl.volume(volume, sound.id);
+      howl.once("end", onEnd, sound.id);
+    };
+    if (howl.state() === "loaded") play();
+    else howl.once("load", play);
+    return sound;
+  },
+
+  // A stopped sound raises no "end", so its listener goes with it.
+  stopPlayback(sound) {
+    sound.stopped = true;
+    if (sound.id === null) return;
+    sound.howl.off("end", sound.onEnd, sound.id);
+    sound.howl.stop(sound.id);
+  },
+
+  howlOf(url) {
+    let howl = this.howls.get(url);
+    if (howl !== undefined) return howl;
+    howl = new Howl({ src: [url] });
+    // Released, and asked for afresh at the file's next start.
+    howl.once("loaderror", () => {
+      this.howls.delete(url);
+      howl.unload();
+    });
+    this.howls.set(url, howl);
+    return howl;
   },
 
   makeDialog(n) {
@@ -78,14 +113,14 @@ export const soundManager = {
       next();
       return;
     }
-    const howl = startHowl(oggUrl("voice", next), 1, () => this.playVoiceFiles(channel, queue));
-    this.streams[channel] = { howl, files: queue };
+    const sound = this.startPlayback(oggUrl("voice", next), 1, () => this.playVoiceFiles(channel, queue));
+    this.streams[channel] = { sound, files: queue };
   },
 
   stopVoice(channel) {
     if (!Object.hasOwn(this.streams, channel)) return;
     const stream = this.streams[channel];
-    stream.howl.stop();
+    this.stopPlayback(stream.sound);
     stream.files.length = 0;
   },
 };

@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { exportFileName } from "../../page/catalog/exportName.js";
-import { serveViewer } from "./harness.mjs";
+import { assertFitted, openEntry, serveViewer } from "./harness.mjs";
 
 const viewers = serveViewer();
 
@@ -35,8 +35,11 @@ const lastImagePage = () => `#${imagePageIds.at(-1)}`;
 const marks = (page) => page.locator(".mark").allTextContents();
 const pageErrors = (lines) => lines.filter((line) => line.startsWith("pageerror"));
 
-// The page is opened with its download listener already in place: the png batch starts at load.
-async function openBatch(query) {
+const storedText = (page) => page.evaluate(() => localStorage.getItem("settings"));
+
+// The page is opened with its download listener already in place: the png batch starts at load. A plain
+// visit comes first and stores its new record, which the mode must leave as it was.
+async function openMode(query) {
   const context = await viewers.browser.newContext({ viewport: { width: 1500, height: 900 }, acceptDownloads: true });
   // Counts the image pages at the moment each export hands its file over.
   await context.addInitScript(() => {
@@ -53,8 +56,24 @@ async function openBatch(query) {
   page.on("console", (message) => consoleLines.push(message.text()));
   page.on("pageerror", (error) => consoleLines.push(`pageerror: ${error.message}`));
   page.on("download", (download) => downloads.push(download));
+  await page.goto(viewers.url);
+  await page.waitForFunction(() => localStorage.getItem("settings") !== null);
+  const storedBefore = await storedText(page);
+  consoleLines.length = 0;
   await page.goto(viewers.url + query);
-  return { context, page, consoleLines, downloads };
+  return { context, page, consoleLines, downloads, storedBefore };
+}
+
+// Page modes change no entry's state and save nothing.
+async function assertRecordKept({ page, storedBefore }) {
+  assert.equal(await storedText(page), storedBefore);
+}
+
+// Back on the plain page, the first entry opens fitted, as its stored view has it.
+async function assertFirstEntryFitted(page) {
+  await page.goto(viewers.url);
+  await openEntry(page, keys[0]);
+  await assertFitted(page);
 }
 
 async function waitForDownloads(downloads, count) {
@@ -82,8 +101,12 @@ async function pressViewKeys(page) {
 
 describe("sel", () => {
   test("no marks and an empty completion line until the first return from the view screen", async () => {
-    const { context, page, consoleLines } = await viewers.open("?sel");
+    const viewer = await openMode("?sel");
+    const { context, page, consoleLines } = viewer;
     await page.locator(".configPanel").waitFor({ state: "attached" });
+    // A save that start-up scheduled would have been written by now.
+    await page.waitForTimeout(700);
+    await assertRecordKept(viewer);
     assert.equal(await page.locator(".selectArea > .markPanel").count(), 29);
     assert.deepEqual(new Set(await marks(page)), new Set([""]));
     assert.equal(await page.locator(".tail.info").textContent(), "");
@@ -97,6 +120,7 @@ describe("sel", () => {
     assert.equal((await marks(page)).filter((mark) => mark === "New").length, 28);
     assert.equal(await page.locator(".tail.info").textContent(), "Completed 0/29");
     assert.deepEqual(pageErrors(consoleLines), []);
+    await assertFirstEntryFitted(page);
     await context.close();
   });
 });
@@ -104,7 +128,7 @@ describe("sel", () => {
 describe("pdf", () => {
   let viewer;
   before(async () => {
-    viewer = await viewers.open("?pdf");
+    viewer = await openMode("?pdf");
     await viewer.page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 120_000 });
   });
   after(() => viewer.context.close());
@@ -182,6 +206,12 @@ describe("pdf", () => {
     assert.deepEqual(new Set(await marks(page)), new Set([""]));
     assert.deepEqual(pageErrors(consoleLines), []);
   });
+
+  // Last: it leaves the pdf page.
+  test("leaves the stored record as it was, and the first entry then opens fitted", async () => {
+    await assertRecordKept(viewer);
+    await assertFirstEntryFitted(viewer.page);
+  });
 });
 
 test("pdf: a failed composition leaves its text in the page box and the batch goes on", async () => {
@@ -206,7 +236,8 @@ test("pdf: a failed composition leaves its text in the page box and the batch go
 
 describe("png", () => {
   test("every preset but the first, as downloads named from the preset's own codes, in catalog order", async () => {
-    const { context, page, consoleLines, downloads } = await openBatch("?png");
+    const viewer = await openMode("?png");
+    const { context, page, consoleLines, downloads } = viewer;
     await page.locator(".configPanel").waitFor({ state: "attached" });
     // Clicks on panels while the batch runs open nothing.
     await page.locator(".markPanel:has(.mark.r20230214)").click();
@@ -230,13 +261,16 @@ describe("png", () => {
     assert.equal(await page.locator(".viewLayer").isVisible(), false);
     await pressViewKeys(page);
     assert.deepEqual(pageErrors(consoleLines), []);
+    await assertRecordKept(viewer);
+    await assertFirstEntryFitted(page);
     await context.close();
   });
 });
 
 describe("pdf and png", () => {
   test("the png batch starts after the last image page and exportedPresets the pictures it composed", async () => {
-    const { context, page, consoleLines, downloads } = await openBatch("?pdf&png");
+    const viewer = await openMode("?pdf&png");
+    const { context, page, consoleLines, downloads } = viewer;
     await waitForDownloads(downloads, exportedPresets.length);
     await page.waitForTimeout(1500);
     const files = await downloaded(downloads);
@@ -253,6 +287,8 @@ describe("pdf and png", () => {
       exportedPresets.map(({ key, preset }) => exportFileName(key, presetSelection(key, preset))),
     );
     assert.deepEqual(pageErrors(consoleLines), []);
+    await assertRecordKept(viewer);
+    await assertFirstEntryFitted(page);
     await context.close();
   });
 });

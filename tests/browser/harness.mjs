@@ -1,4 +1,5 @@
 // Serves the built page with the sample art on 127.0.0.1 and drives Debian's Chromium against it.
+import assert from "node:assert/strict";
 import { createReadStream, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize, sep } from "node:path";
@@ -104,3 +105,33 @@ export function serveViewer() {
     },
   };
 }
+
+// Opens an entry from the selection screen and waits until its picture shows.
+export async function openEntry(page, key) {
+  await page.locator(`.markPanel:has(.mark.${key})`).click();
+  await page.waitForFunction(
+    () => document.querySelector(".viewLayer").style.display !== "none" && document.querySelector(".imageLayer canvas"),
+  );
+}
+
+// The shown transform against the fitted, centred one that the canvas and the view's size give.
+export async function assertFitted(page) {
+  const { shown, fitted } = await page.evaluate(() => {
+    const canvas = document.querySelector(".imageLayer canvas");
+    const view = document.querySelector(".viewLayer");
+    const [x, y, zoom] = document.querySelector(".imageLayer").style.transform.match(/-?[\d.e+-]+(?=px|\))/g).map(Number);
+    const scale = Math.min(view.clientWidth / canvas.width, view.clientHeight / canvas.height);
+    const centred = (room, size) => (room - size * scale) / 2;
+    return {
+      shown: { x, y, zoom },
+      fitted: { x: centred(view.clientWidth, canvas.width), y: centred(view.clientHeight, canvas.height), zoom: scale },
+    };
+  });
+  // An inline style reads back rounded to six digits.
+  const close = (a, b, tolerance) => Math.abs(a - b) < tolerance;
+  assert.ok(
+    close(shown.zoom, fitted.zoom, 1e-5) && close(shown.x, fitted.x, 0.01) && close(shown.y, fitted.y, 0.01),
+    `shown ${JSON.stringify(shown)}, fitted ${JSON.stringify(fitted)}`,
+  );
+}
+

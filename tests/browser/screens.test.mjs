@@ -132,6 +132,46 @@ describe("view screen", () => {
     await context.close();
   });
 
+  test("with the pointer resting top left, the config panel shows in its place at once and both panels stay", async () => {
+    const { context, page } = await freshViewer();
+    // From the frame in which the view layer shows until shortly before the automatic hide, each frame's
+    // config panel place and the opacities of both kinds of panels.
+    await page.evaluate(() => {
+      window.panelFrames = [];
+      const view = document.querySelector(".viewLayer");
+      const observer = new MutationObserver(() => {
+        if (view.style.display === "none") return;
+        observer.disconnect();
+        const shownAt = performance.now();
+        const sample = () => {
+          // A frame late under load may already fall after the hide.
+          if (performance.now() - shownAt >= 1800) {
+            window.panelFramesDone = true;
+            return;
+          }
+          const panel = document.querySelector(".configPanel");
+          const { left, top } = panel.getBoundingClientRect();
+          const sides = [...document.querySelectorAll(".sidePanel")].map((side) => Number(getComputedStyle(side).opacity));
+          window.panelFrames.push({ left, top, opacity: [Number(getComputedStyle(panel).opacity), ...sides] });
+          requestAnimationFrame(sample);
+        };
+        requestAnimationFrame(sample);
+      });
+      observer.observe(view, { attributes: true, attributeFilter: ["style"] });
+    });
+    // A point on the first entry's panel that an unplaced config panel, at the view's corner, would cover.
+    const entry = await panelOf(page, "r20230214").boundingBox();
+    const rest = { x: 200, y: entry.y + 20 };
+    await page.mouse.click(rest.x, rest.y);
+    await page.waitForFunction(() => window.panelFramesDone, null, { timeout: 10_000 });
+    const frames = await page.evaluate(() => window.panelFrames);
+    const placed = await page.locator(".configPanel").boundingBox();
+    assert.ok(rest.x > 60 && rest.x < placed.width && rest.y < placed.height && rest.x < placed.x, JSON.stringify(placed));
+    assert.deepEqual([...new Set(frames.map((frame) => `${frame.left},${frame.top}`))], [`${1500 / 2 - 300},0`]);
+    assert.deepEqual(frames.filter((frame) => frame.opacity.some((opacity) => opacity !== 1)), []);
+    await context.close();
+  });
+
   test("the config panel stops at the limits of the view when dragged far", async () => {
     const { context, page } = await freshViewer();
     await openEntry(page, "r20230214");

@@ -6,16 +6,33 @@ import { serveViewer } from "./harness.mjs";
 
 const viewer = serveViewer();
 
-// Every sound that howler holds, in the order made, as file name (without extension) and state.
-function sounds(page) {
-  return page.evaluate(() =>
-    Howler._howls.map((howl) => ({
-      name: String(howl._src).replace(/^.*\//, "").replace(/\.ogg$/, ""),
-      voice: String(howl._src).includes("/voice/"),
-      playing: howl.playing(),
-    })),
-  );
+// Records every sound the page starts, in order, as its Howl and the sound's id, whether a Howl plays one
+// sound or many. A sound that howler held back until its file loaded is played again under its id, so
+// each id counts once.
+async function recordSounds(page) {
+  await page.evaluate(() => {
+    window.startedSounds = [];
+    const play = Howl.prototype.play;
+    Howl.prototype.play = function (...args) {
+      const id = play.apply(this, args);
+      if (!window.startedSounds.some((sound) => sound.howl === this && sound.id === id)) {
+        window.startedSounds.push({ howl: this, id });
+      }
+      return id;
+    };
+    const fileOf = (howl) => String(howl._src).replace(/^.*\/sound\//, "");
+    window.startedOf = (folder) => window.startedSounds.filter(({ howl }) => fileOf(howl).startsWith(folder + "/"));
+    window.shownSounds = () =>
+      window.startedSounds.map(({ howl, id }) => ({
+        name: fileOf(howl).replace(/^.*\//, "").replace(/\.ogg$/, ""),
+        voice: fileOf(howl).startsWith("voice/"),
+        playing: howl.playing(id),
+      }));
+  });
 }
+
+// Every sound started, in order, as file name (without extension) and state.
+const sounds = (page) => page.evaluate(() => window.shownSounds());
 
 const names = (list) => list.map((sound) => sound.name);
 
@@ -47,13 +64,14 @@ test("every file that the effect and voice tables name decodes as audio", async 
 
 test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0 sound as chosen", async () => {
   const { context, page, consoleLines } = await viewer.open();
+  await recordSounds(page);
   // Its first preset has the ball gag on, so it has voice.
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
-  const clipPlays = () => Howler._howls.some((howl) => String(howl._src).includes("/voice/") && howl.playing());
+  const clipPlays = () => window.startedOf("voice").some(({ howl, id }) => howl.playing(id));
   await page.waitForFunction(clipPlays);
   // Both loops take their first step within a second.
   const loopsStarted = () =>
-    ["/nawa.ogg", "/kinuzure2.ogg"].every((file) => Howler._howls.some((howl) => String(howl._src).endsWith(file)));
+    ["/nawa.ogg", "/kinuzure2.ogg"].every((file) => window.startedOf("se").some(({ howl }) => String(howl._src).endsWith(file)));
   await page.waitForFunction(loopsStarted, null, { timeout: 1500 });
   let heard = await sounds(page);
   assert.equal(heard.filter((sound) => sound.voice).length, 1);
@@ -64,8 +82,8 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   await page.mouse.click(750, 500);
   // A clip reports playing once howler has loaded it.
   await page.waitForFunction(() => {
-    const voices = Howler._howls.filter((howl) => String(howl._src).includes("/voice/"));
-    return voices.length === 2 && voices[1].playing();
+    const voices = window.startedOf("voice");
+    return voices.length === 2 && voices[1].howl.playing(voices[1].id);
   });
   heard = await sounds(page);
   assert.deepEqual(
@@ -96,20 +114,60 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
 
 test("in mode 1 the clips follow one another through howler's end events, one at a time", async () => {
   const { context, page } = await viewer.open();
+  await recordSounds(page);
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
-  await page.waitForFunction(() => Howler._howls.some((howl) => String(howl._src).includes("/voice/")));
+  await page.waitForFunction(() => window.startedOf("voice").length > 0);
   await page.locator(".configPanel .button", { hasText: "連続再生" }).click();
   // The switch cuts the opening clip; a third clip can only start after the second one has ended.
   const seen = await page.evaluate(async () => {
-    const voices = () => Howler._howls.filter((howl) => String(howl._src).includes("/voice/"));
+    const voices = () => window.startedOf("voice");
     const deadline = performance.now() + 15000;
     let mostAtOnce = 0;
     while (voices().length < 3 && performance.now() < deadline) {
-      mostAtOnce = Math.max(mostAtOnce, voices().filter((howl) => howl.playing()).length);
+      mostAtOnce = Math.max(mostAtOnce, voices().filter(({ howl, id }) => howl.playing(id)).length);
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     return { clips: voices().length, mostAtOnce };
   });
   assert.deepEqual(seen, { clips: 3, mostAtOnce: 1 });
+  await context.close();
+});
+
+test("300 variant presses in mode 2 leave howler no more Howls than there are sound files", async () => {
+  const files = new Set([
+    ...Object.values(soundManager.SEList).map((row) => row.file),
+    ...soundManager.voiceList.map((row) => row[0]),
+  ]);
+  const { context, page, consoleLines } = await viewer.open();
+  await recordSounds(page);
+  await page.locator(".markPanel", { has: page.locator(".mark.r20230214") }).click();
+  await page.locator(".viewLayer").waitFor({ state: "visible" });
+  // With the ball gag on, every change cuts the clip and plays another; the scarf plays kamase each time
+  // it goes on.
+  await page.locator(".configPanel .button").filter({ hasText: /^ボール$/ }).click();
+  const scarf = await page.locator(".configPanel .button").filter({ hasText: /^スカーフ$/ }).boundingBox();
+  for (let press = 0; press < 300; press++) {
+    await page.mouse.click(scarf.x + scarf.width / 2, scarf.y + scarf.height / 2);
+  }
+  await page.waitForFunction(() => window.startedOf("voice").some(({ howl, id }) => howl.playing(id)));
+  const held = await page.evaluate(() => ({
+    howls: Howler._howls.map((howl) => String(howl._src)),
+    clicks: window.shownSounds().filter((sound) => sound.name === "click").length,
+  }));
+  // The entry's panel, the ball gag and the presses.
+  assert.equal(held.clicks, 302);
+  assert.equal(new Set(held.howls).size, held.howls.length, "one Howl per file");
+  assert.ok(held.howls.length <= files.size, `${held.howls.length} Howls for ${files.size} files`);
+  // Sounds of one file still play side by side: five presses in one go switch the scarf on three times.
+  const together = await page.evaluate(() => {
+    const button = [...document.querySelectorAll(".configPanel .button")].find((element) => element.textContent === "スカーフ");
+    const before = window.startedSounds.length;
+    for (let press = 0; press < 5; press++) button.click();
+    return window.startedSounds
+      .slice(before)
+      .filter(({ howl, id }) => String(howl._src).endsWith("/kamase.ogg") && howl.playing(id)).length;
+  });
+  assert.equal(together, 3);
+  assert.deepEqual(consoleLines.filter((line) => line.startsWith("pageerror")), []);
   await context.close();
 });

@@ -223,6 +223,76 @@ describe("initSetting", () => {
     expect(catalog.r20240201.sabunMax).toBe(32);
   });
 
+  // A state of an entry with two presets, preset 0 "bg", as this page stores it.
+  const stored = {
+    sabun: { bg: false, kmmk: true, mp: true },
+    sabunBak: {},
+    index: 1,
+    view: { x: -5, y: -6, zoom: 2, viewX: 800, viewY: 600 },
+    viewCount: 3,
+    dispSabun: { bg: true, "kmmk/mp": true },
+    sabunCount: 2,
+  };
+  const fitted = { x: 0, y: 0, zoom: 0 };
+  const preset0 = { bg: true, kmmk: false, mp: false };
+
+  // Each member as JSON text, the way a settings file holds it (1e999 reads as Infinity).
+  it.each([
+    ["index", '"1"', 0],
+    ["index", "null", 0],
+    ["index", "1e999", 0],
+    ["index", "1e300", 0],
+    ["index", "0.5", 0],
+    ["index", "1000000001", 1],
+    ["index", "-1", 1],
+    ["view", "null", fitted],
+    ["view", '"0 0 1"', fitted],
+    ["view", "[0,0,1]", fitted],
+    ["view", '{"x":1e999,"y":0,"zoom":1}', fitted],
+    ["view", '{"x":1e300,"y":-1e300,"zoom":-50}', fitted],
+    ["view", '{"x":0,"y":"0","zoom":1}', fitted],
+    ["view", '{"x":0,"y":0,"zoom":null}', fitted],
+    ["view", '{"x":0,"y":0}', fitted],
+    ["view", '{"x":0,"y":0,"zoom":1,"viewX":800}', fitted],
+    ["view", '{"x":0,"y":0,"zoom":1,"viewX":-800,"viewY":600}', fitted],
+    ["view", '{"x":0,"y":0,"zoom":1,"viewX":800,"viewY":1e999}', fitted],
+    // Finite, so the clamps of the view transform bring it into the view when it is applied.
+    ["view", '{"x":1e300,"y":-1e300,"zoom":1e300,"viewX":null}', { x: 1e300, y: -1e300, zoom: 1e300, viewX: null }],
+    ["viewCount", '"3"', 0],
+    ["viewCount", "null", 0],
+    ["viewCount", "1e999", 0],
+    ["viewCount", "1e300", 0],
+    ["viewCount", "-1", 0],
+    ["viewCount", "2.5", 0],
+    ["sabunCount", '"2"', undefined],
+    ["sabunCount", "null", undefined],
+    ["sabunCount", "1e300", undefined],
+    ["sabunCount", "-2", undefined],
+    ["dispSabun", "null", {}],
+    ["dispSabun", '["bg"]', {}],
+    ["dispSabun", '{"bg":true,"mp":false,"kmmk/mp":1,"bg/mp":"true"}', { bg: true }],
+    ["sabun", "null", preset0],
+    ["sabun", '"bg"', preset0],
+    ["sabun", "[true]", preset0],
+    ["sabun", '{"bg":1,"kmmk":"true","mp":true,"zz":true}', { bg: false, kmmk: false, mp: true }],
+    ["sabunBak", "null", {}],
+    ["sabunBak", '{"bg":"x","mustGag":1}', {}],
+  ])("takes a stored %s of %s as %j and keeps the other members", (member, json, expected) => {
+    const members = Object.entries(stored).map(([name, value]) => `"${name}":${name === member ? json : JSON.stringify(value)}`);
+    app.settings = JSON.parse(`{"r20240102":{${members.join(",")}}}`);
+    app.initSetting("r20240102", catalog.r20240102);
+    const state = app.settings.r20240102;
+    const repaired = { ...stored, [member]: expected };
+    if (expected === undefined) delete repaired[member];
+    expect(state).toStrictEqual(repaired);
+  });
+
+  it("keeps members of a state that it doesn't know", () => {
+    app.settings.r20240102 = { ...stored, later: [1, { a: null }] };
+    app.initSetting("r20240102", catalog.r20240102);
+    expect(app.settings.r20240102.later).toEqual([1, { a: null }]);
+  });
+
   it.each([
     ["an empty preset 0", { sabun: "bg", changeList: ["", "bg"] }, undefined, ""],
     ["a non-empty preset 0", { sabun: "bg/nr", changeList: ["bg/nr"] }, true, "bg/nr"],

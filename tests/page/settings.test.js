@@ -6,18 +6,18 @@ let app;
 let files;
 let calls;
 let refuse;
-let holdWrites;
+let holdFileChanges;
 
 function makeApp() {
   return Object.assign({ settings: null, saveTimer: new Timer() }, settingsMethods);
 }
 
-// A shell over an in-memory resource directory; writes can be held until the test lets them go.
+// A shell over an in-memory resource directory; writes and renames can be held until the test lets them go.
 function installShell() {
   files = new Map();
   calls = [];
   refuse = {};
-  holdWrites = null;
+  holdFileChanges = null;
   globalThis.viewerShell = {
     currentWindow: () => ({ label: "main" }),
     toAssetUrl: (path) => path,
@@ -29,8 +29,15 @@ function installShell() {
         return Array.from(files.get(args.path));
       }
       if (command === "writeResourceText") {
-        if (holdWrites) await holdWrites.shift()();
+        if (holdFileChanges) await holdFileChanges.shift()();
         files.set(decodeURIComponent(options.headers.path), new Uint8Array(args));
+        return null;
+      }
+      if (command === "renameResourceFile") {
+        if (holdFileChanges) await holdFileChanges.shift()();
+        if (!files.has(args.from)) throw `failed to rename file at path: ${args.from}`;
+        files.set(args.to, files.get(args.from));
+        files.delete(args.from);
         return null;
       }
       if (command === "windowOuterSize") return { width: 2250, height: 1350 };
@@ -69,17 +76,20 @@ describe("shell mode", () => {
   it("starts without viewer.sav and writes the new record half a second later", async () => {
     const record = await app.loadSettings();
     expect(record).toBeNull();
-    expect(console.error).toHaveBeenCalledWith("sav file read error. failed to open file at path: viewer.sav");
-    expect(calls).toEqual(["readResourceText", "setWindowTitle", "showWindow"]);
+    expect(calls).toEqual(["readResourceText", "renameResourceFile", "setWindowTitle", "showWindow"]);
     startFrom(record);
     app.settings.r20240101 = { sabun: {}, index: 0 };
     await vi.advanceTimersByTimeAsync(499);
     expect(files.has("viewer.sav")).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect(text("viewer.sav")).toBe('{"soundMode":2,"r20240101":{"sabun":{},"index":0},"width":1500,"height":900}');
+    // The refused rename of the missing file is not reported.
+    expect(console.error.mock.calls).toEqual([["sav file read error. failed to open file at path: viewer.sav"]]);
+    expect([...files.keys()]).toEqual(["viewer.sav"]);
   });
 
   it("sets the title before it shows the window", async () => {
+    store("viewer.sav", "{}");
     const sent = [];
     const invoke = globalThis.viewerShell.invoke;
     globalThis.viewerShell.invoke = (command, args, options) => {
@@ -131,32 +141,49 @@ describe("shell mode", () => {
     expect(text("viewer.sav")).toBe('{"soundMode":0,"width":1500,"height":900}');
   });
 
+  const utf8 = (content) => new TextEncoder().encode(content);
+
+  // The read's refusal stands for the shell's refusals of a file over its size limit or of a link.
   it.each([
-    ["broken JSON", '{"soundMode":'],
-    ["an empty file", ""],
-    ["a JSON array", "[1,2]"],
-    ["a JSON number", "7"],
-    ["NUL bytes", "\u0000\u0000"],
-  ])("keeps a file of %s aside before the first save replaces it", async (_, content) => {
-    store("viewer.sav", content);
+    ["broken JSON", utf8('{"soundMode":')],
+    ["an empty file", utf8("")],
+    ["a JSON array", utf8("[1,2]")],
+    ["a JSON number", utf8("7")],
+    ["NUL bytes", utf8("\u0000\u0000")],
+    ["an invalid UTF-8 sequence", new Uint8Array([0x7b, 0x22, 0xff, 0x22, 0x3a, 0x31, 0x7d])],
+    ["a truncated UTF-8 sequence", new Uint8Array([0xef, 0xbb, 0xbf, 0x7b, 0x7d, 0xe7, 0xb8])],
+    ["a read the shell refuses", utf8('{"soundMode":1}'), "file too large: viewer.sav"],
+  ])("keeps a file of %s aside, byte for byte, before the first save replaces it", async (_, bytes, refusal) => {
+    store("viewer.sav", bytes);
+    if (refusal) refuse.readResourceText = refusal;
     const record = await app.loadSettings();
     expect(record).toBeNull();
-    expect(console.error.mock.calls[0][0].startsWith("sav file read error. ")).toBe(true);
-    expect(calls.slice(-2)).toEqual(["setWindowTitle", "showWindow"]);
+    expect(console.error).toHaveBeenCalledTimes(1);
+    expect(console.error.mock.calls[0][0]).toMatch(refusal ? `sav file read error. ${refusal}` : /^sav file read error. \S/);
     startFrom(record);
     await vi.advanceTimersByTimeAsync(500);
-    expect(text("viewer.sav.bak")).toBe(content);
+    expect(calls).toEqual([
+      "readResourceText",
+      "renameResourceFile",
+      "setWindowTitle",
+      "showWindow",
+      "windowOuterSize",
+      "windowScaleFactor",
+      "writeResourceText",
+    ]);
+    expect(files.get("viewer.sav.bak")).toEqual(bytes);
     expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
+    expect(console.error).toHaveBeenCalledTimes(1);
   });
 
-  it("writes the copy before the save even when the copy's write is slow", async () => {
+  it("keeps the file aside before the save even when the rename is slow", async () => {
     store("viewer.sav", "{broken");
-    let releaseCopy;
-    holdWrites = [() => new Promise((resolve) => (releaseCopy = resolve)), async () => {}];
+    let releaseRename;
+    holdFileChanges = [() => new Promise((resolve) => (releaseRename = resolve)), async () => {}];
     startFrom(await app.loadSettings());
     await vi.advanceTimersByTimeAsync(2000);
     expect(text("viewer.sav")).toBe("{broken");
-    releaseCopy();
+    releaseRename();
     await vi.advanceTimersByTimeAsync(0);
     expect(text("viewer.sav.bak")).toBe("{broken");
     expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
@@ -176,7 +203,7 @@ describe("shell mode", () => {
 
   it("lands saves in order when a write is still in flight", async () => {
     let releaseFirst;
-    holdWrites = [() => new Promise((resolve) => (releaseFirst = resolve)), async () => {}];
+    holdFileChanges = [() => new Promise((resolve) => (releaseFirst = resolve)), async () => {}];
     app.settings = { soundMode: 1 };
     app.saveSettings();
     await vi.advanceTimersByTimeAsync(500);
@@ -230,5 +257,39 @@ describe("browser mode", () => {
     await vi.advanceTimersByTimeAsync(500);
     expect(localStorage.getItem("settings")).toBe('{"soundMode":2}');
     expect(localStorage.getItem("settings.bad")).toBe(bad);
+  });
+});
+
+function storeInShell(text) {
+  installShell();
+  store("viewer.sav", text);
+}
+
+const storeInBrowser = (text) => localStorage.setItem("settings", text);
+
+// A sound mode that is no mode at all starts as mode 2; every other member is handed on as stored.
+describe.each([
+  ["shell", storeInShell],
+  ["browser", storeInBrowser],
+])("a stored sound mode in %s mode", (_, storeRecord) => {
+  it.each([
+    ["0", 0],
+    ["1", 1],
+    ["2", 2],
+    ['"1"', 2],
+    ["null", 2],
+    ["1e999", 2],
+    ["3", 2],
+    ["-1", 2],
+    ["1.5", 2],
+    ["[1]", 2],
+  ])("of %s is taken as %s", async (json, mode) => {
+    storeRecord(`{"soundMode":${json},"r20990101":{"odd":[1]},"width":"w"}`);
+    await expect(app.loadSettings()).resolves.toStrictEqual({ soundMode: mode, r20990101: { odd: [1] }, width: "w" });
+  });
+
+  it("is mode 2 when the record has none", async () => {
+    storeRecord('{"r20990101":{"odd":[1]}}');
+    await expect(app.loadSettings()).resolves.toStrictEqual({ r20990101: { odd: [1] }, soundMode: 2 });
   });
 });

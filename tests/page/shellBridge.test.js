@@ -39,6 +39,12 @@ describe("operations", () => {
     ["setWindowTitle", () => shell.setWindowTitle("T 専用ビューア"), ["setWindowTitle", { label: "main", title: "T 専用ビューア" }], null],
     ["showWindow", () => shell.showWindow(), ["showWindow", { label: "main" }], null],
     ["openExternal", () => shell.openExternal("https://example.org/"), ["openExternal", { url: "https://example.org/" }], null],
+    [
+      "renameResourceFile",
+      () => shell.renameResourceFile("viewer.sav", "viewer.sav.bak"),
+      ["renameResourceFile", { from: "viewer.sav", to: "viewer.sav.bak", options: { baseDir: "resource" } }],
+      null,
+    ],
   ])("%s sends its command and hands back the answer", async (command, call, sent, answer) => {
     answers[command] = answer;
     await expect(call()).resolves.toEqual(answer);
@@ -73,11 +79,19 @@ describe("readResourceText", () => {
   it.each([
     ["a leading byte-order mark", [0xef, 0xbb, 0xbf, 0x7b, 0x7d], "{}"],
     ["a byte-order mark inside the text", [0x61, 0xef, 0xbb, 0xbf], "a\ufeff"],
-    ["an invalid sequence", [0x61, 0xff, 0x62], "a\ufffdb"],
-    ["a truncated sequence", [0x61, 0xe7, 0xb8], "a\ufffd"],
-  ])("drops or replaces %s", async (_, bytes, text) => {
+  ])("drops or keeps %s", async (_, bytes, text) => {
     answers.readResourceText = bytes;
     await expect(shell.readResourceText("viewer.sav")).resolves.toBe(text);
+  });
+
+  it.each([
+    ["an invalid byte", [0x61, 0xff, 0x62]],
+    ["a truncated sequence", [0x61, 0xe7, 0xb8]],
+    ["an encoded surrogate", [0x61, 0xed, 0xa0, 0x80]],
+    ["an overlong form", [0xc0, 0xaf]],
+  ])("refuses %s rather than replace it", async (_, bytes) => {
+    answers.readResourceText = bytes;
+    await expect(shell.readResourceText("viewer.sav")).rejects.toThrow(TypeError);
   });
 });
 

@@ -9,10 +9,10 @@ import { RecordingHowl } from "./recordingHowl.js";
 const codes = ["tbg", "bg", "gt", "km", "kmh", "tbgh", "mt", "mk", "nd"];
 const sel = (on = "") => Object.fromEntries(codes.map((code) => [code, on.split(" ").includes(code)]));
 
-const effects = () => RecordingHowl.made.filter((howl) => howl.src[0].includes("/se/"));
-const heard = (howls) => howls.map((howl) => [howl.name, Number(howl.volume.toFixed(4))]);
-const clips = () => RecordingHowl.made.filter((howl) => howl.src[0].includes("/voice/"));
-const playingClips = () => clips().filter((howl) => howl.playing());
+const effects = () => RecordingHowl.sounds.filter((sound) => sound.src[0].includes("/se/"));
+const heard = (sounds) => sounds.map((sound) => [sound.name, Number(sound.volume.toFixed(4))]);
+const clips = () => RecordingHowl.sounds.filter((sound) => sound.src[0].includes("/voice/"));
+const playingClips = () => clips().filter((sound) => sound.playing());
 
 // The controller's sound methods over a view that holds one entry, opened as `viewStart` does.
 function openEntry(mode, selection) {
@@ -45,6 +45,7 @@ beforeEach(() => {
   RecordingHowl.install();
   soundManager.SEStreams = {};
   soundManager.streams = {};
+  soundManager.howls = new Map();
   vi.useFakeTimers();
   vi.spyOn(Math, "random").mockReturnValue(0.5);
 });
@@ -62,7 +63,7 @@ describe("tape and rope codes of this catalog", () => {
         RecordingHowl.install();
         app.playSabun({ [code]: false }, { [code]: true });
         app.playSabun({ [code]: true }, { [code]: false });
-        return effects().some((howl) => howl.name === effect);
+        return effects().some((sound) => sound.name === effect);
       });
     expect(playedFor("gamute1")).toEqual(["gt", "gtmk"]);
     expect(playedFor("nawa")).toEqual(["mt", "mn", "hn", "tn", "mtk"]);
@@ -94,7 +95,7 @@ describe("playSabun effects", () => {
     change(app, sel("tbg mt"));
     change(app, sel("gt"));
     vi.advanceTimersByTime(10_000);
-    expect(RecordingHowl.made).toEqual([]);
+    expect(RecordingHowl.sounds).toEqual([]);
   });
 });
 
@@ -222,7 +223,7 @@ describe("the ambient loops", () => {
     const app = openEntry(0, {});
     app.startSound();
     vi.advanceTimersByTime(20_000);
-    expect(RecordingHowl.made).toEqual([]);
+    expect(RecordingHowl.sounds).toEqual([]);
     expect(vi.getTimerCount()).toBe(2);
   });
 });
@@ -259,8 +260,8 @@ describe("mode changes while an entry is open", () => {
     const clipsAfter = { starts: 1, restarts: 2, stops: 1, "goes on": 1 }[voice];
     expect(clips()).toHaveLength(clipsAfter);
     expect(playingClips()).toHaveLength(voice === "stops" ? 0 : 1);
-    expect(effects().some((howl) => howl.name === "nawa" && howl.playing())).toBe(loops);
-    expect(effects().some((howl) => howl.name === "kinuzure2" && howl.playing())).toBe(loops);
+    expect(effects().some((sound) => sound.name === "nawa" && sound.playing())).toBe(loops);
+    expect(effects().some((sound) => sound.name === "kinuzure2" && sound.playing())).toBe(loops);
   });
 
   it("0 to 0 cancels the silent loops", () => {
@@ -290,7 +291,7 @@ describe("leaving the view", () => {
     vi.advanceTimersByTime(1000);
     change(app, sel("bg mt"));
     const playing = RecordingHowl.playing();
-    expect(heard(playing.filter((howl) => howl.src[0].includes("/se/")))).toEqual([
+    expect(heard(playing.filter((sound) => sound.src[0].includes("/se/")))).toEqual([
       ["nawa", 0.135],
       ["kinuzure2", 0.45],
       ["ballgag", 1],
@@ -301,7 +302,7 @@ describe("leaving the view", () => {
     expect(heard(RecordingHowl.playing())).toEqual([["ballgag", 1]]);
     expect(vi.getTimerCount()).toBe(0);
     vi.advanceTimersByTime(60_000);
-    expect(RecordingHowl.made).toEqual(playing);
+    expect(RecordingHowl.sounds).toEqual(playing);
   });
 });
 
@@ -324,7 +325,7 @@ describe("clickSound", () => {
     const app = openEntry(0, sel("bg"));
     app.clickSound();
     vi.advanceTimersByTime(10_000);
-    expect(heard(RecordingHowl.made)).toEqual([["click", 0.3]]);
+    expect(heard(RecordingHowl.sounds)).toEqual([["click", 0.3]]);
   });
 
   it("in mode 2 each press cuts the clip of the press before, and the last plays to its end", () => {
@@ -333,7 +334,7 @@ describe("clickSound", () => {
       app.clickSound();
       vi.advanceTimersByTime(0);
     }
-    expect(clips().map((howl) => howl.cut)).toEqual([true, true, false]);
+    expect(clips().map((sound) => sound.cut)).toEqual([true, true, false]);
     clips()[2].end();
     vi.advanceTimersByTime(60_000);
     expect(clips()).toHaveLength(3);
@@ -366,12 +367,12 @@ describe("observeClickSound", () => {
     const soundsAtOwnHandler = [];
     const element = $("<div>")
       .addClass(classes)
-      .on("click", () => soundsAtOwnHandler.push(RecordingHowl.made.length));
+      .on("click", () => soundsAtOwnHandler.push(RecordingHowl.sounds.length));
     $(parent).append(element);
     await observed();
     element[0].click();
     expect(soundsAtOwnHandler).toEqual([0]);
-    expect(heard(RecordingHowl.made)).toEqual(Array(expected).fill(["click", 0.3]));
+    expect(heard(RecordingHowl.sounds)).toEqual(Array(expected).fill(["click", 0.3]));
   });
 
   it("gives the buttons inside an added row one click sound each", async () => {
@@ -380,7 +381,7 @@ describe("observeClickSound", () => {
     $(".viewLayer .popupLayer").append(row);
     await observed();
     row.find(".button").each((_, button) => button.click());
-    expect(heard(RecordingHowl.made)).toEqual([["click", 0.3], ["click", 0.3]]);
+    expect(heard(RecordingHowl.sounds)).toEqual([["click", 0.3], ["click", 0.3]]);
   });
 
   it("keeps one click sound for an element that is added again", async () => {
@@ -391,6 +392,6 @@ describe("observeClickSound", () => {
     $(".selectLayer").append(panel);
     await observed();
     panel[0].click();
-    expect(RecordingHowl.made).toHaveLength(1);
+    expect(RecordingHowl.sounds).toHaveLength(1);
   });
 });

@@ -3,13 +3,16 @@ import { soundManager } from "../../page/sound/soundManager.js";
 import { voiceList } from "../../page/sound/voiceList.js";
 import { RecordingHowl } from "./recordingHowl.js";
 
-const made = () => RecordingHowl.made;
-const sources = (howls) => howls.map((howl) => howl.src[0]);
+const started = () => RecordingHowl.sounds;
+const sources = (sounds) => sounds.map((sound) => sound.src[0]);
+// The recorded sounds that a name's list holds; undefined for one that never started.
+const held = (name) => soundManager.SEStreams[name].map(({ howl, id }) => (id === null ? undefined : howl.soundOf(id)));
 
 beforeEach(() => {
   RecordingHowl.install();
   soundManager.SEStreams = {};
   soundManager.streams = {};
+  soundManager.howls = new Map();
   soundManager.config = { seOn: true, voiceOn: true };
 });
 afterEach(() => vi.restoreAllMocks());
@@ -25,44 +28,44 @@ describe("playSE", () => {
     ["click", 1, "./sound/se/click.ogg", 0.3],
   ])("%s with factor %s plays %s at volume %s", (name, factor, url, volume) => {
     soundManager.playSE(name, factor);
-    expect(made()).toHaveLength(1);
-    expect(made()[0].src).toEqual([url]);
-    expect(made()[0].volume).toBeCloseTo(volume, 10);
-    expect(made()[0].playing()).toBe(true);
-    expect(soundManager.SEStreams[name]).toEqual([made()[0]]);
+    expect(started()).toHaveLength(1);
+    expect(started()[0].src).toEqual([url]);
+    expect(started()[0].volume).toBeCloseTo(volume, 10);
+    expect(started()[0].playing()).toBe(true);
+    expect(held(name)).toEqual([started()[0]]);
   });
 
   it("six kamase starts in a row cut the first and leave five playing", () => {
     for (let i = 0; i < 6; i++) soundManager.playSE("kamase");
-    const [first, ...rest] = made();
+    const [first, ...rest] = started();
     expect(first.cut).toBe(true);
-    expect(rest.every((howl) => howl.playing())).toBe(true);
-    expect(soundManager.SEStreams.kamase).toEqual(rest);
+    expect(rest.every((sound) => sound.playing())).toBe(true);
+    expect(held("kamase")).toEqual(rest);
   });
 
   it("with seOn false plays nothing but click", () => {
     soundManager.config.seOn = false;
     soundManager.playSE("kamase");
     soundManager.playSE("nawa", 2);
-    expect(made()).toEqual([]);
-    expect(soundManager.SEStreams.kamase).toEqual([]);
+    expect(started()).toEqual([]);
+    expect(held("kamase")).toEqual([]);
     soundManager.playSE("click");
     expect(sources(RecordingHowl.playing())).toEqual(["./sound/se/click.ogg"]);
-    expect(made()[0].volume).toBe(0.3);
+    expect(started()[0].volume).toBe(0.3);
   });
 
   it.each([["nosuch"], ["kinuzure"], ["toString"], ["constructor"]])("ignores the unknown name %s", (name) => {
     soundManager.playSE(name);
     soundManager.stopSE(name);
-    expect(made()).toEqual([]);
+    expect(started()).toEqual([]);
     expect(Object.hasOwn(soundManager.SEStreams, name)).toBe(false);
   });
 
   it("keeps five clicks for good: a sixth drops the oldest, silently when it has ended", () => {
     for (let i = 0; i < 5; i++) soundManager.playSE("click");
-    const firstFive = [...made()];
-    firstFive.slice(0, 4).forEach((howl) => howl.end());
-    expect(soundManager.SEStreams.click).toEqual(firstFive);
+    const firstFive = [...started()];
+    firstFive.slice(0, 4).forEach((sound) => sound.end());
+    expect(held("click")).toEqual(firstFive);
     soundManager.playSE("click");
     expect(firstFive[0].cut).toBe(false);
     soundManager.playSE("click");
@@ -70,17 +73,17 @@ describe("playSE", () => {
     soundManager.playSE("click");
     soundManager.playSE("click");
     // The fifth of the first clicks was still sounding when the fifth further click pushed it out.
-    expect(firstFive.map((howl) => howl.cut)).toEqual([false, false, false, false, true]);
-    expect(soundManager.SEStreams.click).toEqual(made().slice(5));
+    expect(firstFive.map((sound) => sound.cut)).toEqual([false, false, false, false, true]);
+    expect(held("click")).toEqual(started().slice(5));
   });
 
   it("removes the head of the list when any of its sounds ends, not the one that ended", () => {
     soundManager.playSE("ballgag");
     soundManager.playSE("ballgag");
     soundManager.playSE("ballgag");
-    const [first, second, third] = made();
+    const [first, second, third] = started();
     third.end();
-    expect(soundManager.SEStreams.ballgag).toEqual([second, third]);
+    expect(held("ballgag")).toEqual([second, third]);
     expect(first.playing()).toBe(true);
   });
 
@@ -88,13 +91,13 @@ describe("playSE", () => {
     for (let i = 0; i < 3; i++) soundManager.playSE("nawa");
     soundManager.stopSE("nawa");
     expect(RecordingHowl.playing()).toEqual([]);
-    const stopped = [...made()];
+    const stopped = [...started()];
     soundManager.playSE("nawa");
     soundManager.playSE("nawa");
     expect(soundManager.SEStreams.nawa).toHaveLength(5);
     soundManager.playSE("nawa");
-    expect(soundManager.SEStreams.nawa).toEqual([...stopped.slice(1), ...made().slice(3)]);
-    expect(RecordingHowl.playing()).toEqual(made().slice(3));
+    expect(held("nawa")).toEqual([...stopped.slice(1), ...started().slice(3)]);
+    expect(RecordingHowl.playing()).toEqual(started().slice(3));
   });
 
   it("stopSE silences only its own name", () => {
@@ -105,6 +108,75 @@ describe("playSE", () => {
     soundManager.stopSE("head");
     expect(sources(RecordingHowl.playing())).toEqual(["./sound/se/kinuzure2.ogg", "./sound/se/ballgag.ogg"]);
     expect(Object.hasOwn(soundManager.SEStreams, "head")).toBe(false);
+  });
+});
+
+describe("howls", () => {
+  const endListeners = (howl) => howl.listeners.filter((listener) => listener.event === "end");
+
+  it("play the overlapping sounds of one file through one Howl, each at its own volume", () => {
+    soundManager.playSE("nawa");
+    soundManager.playSE("nawa", 2);
+    soundManager.playSE("kamase");
+    soundManager.playVoice("voice", ["h2_10.wav", "h2_10.wav"]);
+    RecordingHowl.playing().find((sound) => sound.name === "h2_10").end();
+    expect(sources(RecordingHowl.made)).toEqual(["./sound/se/nawa.ogg", "./sound/se/kamase.ogg", "./sound/voice/h2_10.ogg"]);
+    expect(started().map((sound) => [sound.name, sound.volume, sound.playing()])).toEqual([
+      ["nawa", 0.3, true],
+      ["nawa", 0.6, true],
+      ["kamase", 1, true],
+      ["h2_10", 1, false],
+      ["h2_10", 1, true],
+    ]);
+    expect(new Set(started().map((sound) => sound.id)).size).toBe(5);
+  });
+
+  it("keep no listener of a sound that ended or was stopped", () => {
+    for (let i = 0; i < 300; i++) soundManager.playSE("click");
+    for (let i = 0; i < 3; i++) soundManager.playSE("ballgag");
+    started().at(-1).end();
+    soundManager.playVoice("voice", ["f1_1_.wav", "f1_2_.wav"]);
+    soundManager.stopVoice("voice");
+    const [click, ballgag, voice] = RecordingHowl.made;
+    expect(RecordingHowl.made).toHaveLength(3);
+    expect(endListeners(click)).toHaveLength(5);
+    expect(endListeners(ballgag)).toHaveLength(2);
+    expect(endListeners(voice)).toEqual([]);
+  });
+
+  it("start the sounds asked for while the file loads once it has, each as its own", () => {
+    RecordingHowl.install({ loadLater: true });
+    soundManager.playSE("nawa", 1);
+    soundManager.playSE("nawa", 2);
+    for (let i = 0; i < 5; i++) soundManager.playSE("kamase");
+    // A sixth start drops the first, which never sounds.
+    soundManager.playSE("kamase");
+    soundManager.stopSE("nawa");
+    soundManager.playSE("nawa", 2);
+    expect(started()).toEqual([]);
+    const [nawa, kamase] = RecordingHowl.made;
+    kamase.finishLoading();
+    nawa.finishLoading();
+    expect(RecordingHowl.made).toHaveLength(2);
+    expect(RecordingHowl.playing().map((sound) => [sound.name, sound.volume])).toEqual([
+      ...Array(5).fill(["kamase", 1]),
+      ["nawa", 0.6],
+    ]);
+    expect(held("kamase")).toEqual(RecordingHowl.playing().slice(0, 5));
+  });
+
+  it("release a file that fails to load and ask for it afresh at its next start", () => {
+    RecordingHowl.install({ loadLater: true });
+    soundManager.playSE("kamase");
+    const [failed] = RecordingHowl.made;
+    failed.failToLoad();
+    expect(failed.unloaded).toBe(true);
+    soundManager.playSE("kamase");
+    soundManager.playSE("kamase");
+    expect(RecordingHowl.made).toHaveLength(2);
+    RecordingHowl.made[1].finishLoading();
+    expect(RecordingHowl.playing()).toHaveLength(2);
+    expect(held("kamase").map((sound) => sound?.howl)).toEqual([undefined, RecordingHowl.made[1], RecordingHowl.made[1]]);
   });
 });
 
@@ -152,8 +224,9 @@ describe("voice channels", () => {
     }
     expect(heard).toEqual([voiceUrl("f1_1_.ogg"), voiceUrl("h2_10.ogg"), voiceUrl("h3_1_.ogg")]);
     expect(onEnd).toHaveBeenCalledTimes(1);
-    expect(made().map((howl) => howl.volume)).toEqual([1, 1, 1]);
-    expect(soundManager.streams.voice).toEqual({ howl: made()[2], files: [] });
+    expect(started().map((sound) => sound.volume)).toEqual([1, 1, 1]);
+    const { sound, files } = soundManager.streams.voice;
+    expect([sound.howl.soundOf(sound.id), files]).toEqual([started()[2], []]);
   });
 
   it("keeps the caller's list as the queue and takes clips off its front", () => {
@@ -166,10 +239,10 @@ describe("voice channels", () => {
   it("stopVoice during the second of three clips drops the third and the callback", () => {
     const onEnd = vi.fn();
     soundManager.playVoice("voice", ["f1_1_.wav", "f1_2_.wav", "f1_3_.wav"], onEnd);
-    made()[0].end();
+    started()[0].end();
     soundManager.stopVoice("voice");
-    expect(made()[1].cut).toBe(true);
-    expect(made()).toHaveLength(2);
+    expect(started()[1].cut).toBe(true);
+    expect(started()).toHaveLength(2);
     expect(soundManager.streams.voice.files).toEqual([]);
     expect(onEnd).not.toHaveBeenCalled();
   });
@@ -178,10 +251,10 @@ describe("voice channels", () => {
     const firstEnd = vi.fn();
     soundManager.playVoice("voice", ["f1_1_.wav", "f1_2_.wav"], firstEnd);
     soundManager.playVoice("voice", ["h1_1_.wav"]);
-    expect(made()[0].cut).toBe(true);
+    expect(started()[0].cut).toBe(true);
     expect(sources(RecordingHowl.playing())).toEqual([voiceUrl("h1_1_.ogg")]);
-    made()[1].end();
-    expect(made()).toHaveLength(2);
+    started()[1].end();
+    expect(started()).toHaveLength(2);
     expect(firstEnd).not.toHaveBeenCalled();
   });
 
@@ -191,8 +264,8 @@ describe("voice channels", () => {
     const onEnd = vi.fn();
     const files = ["f1_2_.wav"];
     soundManager.playVoice("voice", files, onEnd);
-    expect(made()[0].cut).toBe(true);
-    expect(made()).toHaveLength(1);
+    expect(started()[0].cut).toBe(true);
+    expect(started()).toHaveLength(1);
     expect(files).toEqual(["f1_2_.wav"]);
     expect(onEnd).not.toHaveBeenCalled();
   });
@@ -211,7 +284,7 @@ describe("voice channels", () => {
     const onEnd = vi.fn();
     soundManager.playVoice("voice", [], onEnd);
     expect(onEnd).toHaveBeenCalledTimes(1);
-    expect(made()).toEqual([]);
+    expect(started()).toEqual([]);
     expect(Object.hasOwn(soundManager.streams, "voice")).toBe(false);
   });
 });

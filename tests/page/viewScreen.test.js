@@ -78,6 +78,17 @@ describe("opening an entry", () => {
     expect(screens()).toEqual({ select: false, view: true });
   });
 
+  it("places the config panel in the step that shows the view, before any resize is observed", async () => {
+    // jsdom lays nothing out; the sizes that the placement reads are given directly.
+    $(".configPanel").css({ width: 600, height: 200 });
+    $(".viewLayer").css({ width: 1500, height: 900 });
+    const opening = app.viewStart("r20230214");
+    await settle();
+    await opening;
+    expect(screens().view).toBe(true);
+    expect(document.querySelector(".configPanel").style.transform).toBe("translate(450px, 0px)");
+  });
+
   it("shows both kinds of panels for two seconds", async () => {
     app.viewStart("r20230214");
     await settle();
@@ -87,6 +98,35 @@ describe("opening an entry", () => {
     expect(opacities()).toEqual(["1", "1", "1"]);
     await vi.advanceTimersByTimeAsync(1);
     expect(opacities()).toEqual(["0", "0", "0"]);
+  });
+});
+
+describe("a failed opening", () => {
+  const fail = (name) => () => {
+    throw new Error(`${name} failed`);
+  };
+
+  it.each([
+    ["the rule run, before composing", (app) => (app.callCheck = fail("callCheck")), 0],
+    ["the composition", (app) => (app.loadImage = () => Promise.reject(new Error("loadImage failed"))), 0],
+    ["the view, once the view layer shows", (app) => (app.restoreView = fail("restoreView")), 1],
+  ])("in %s goes back to the selection screen, where the next panel opens", async (_, breakStep, composed) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const healthy = { callCheck: app.callCheck, loadImage: app.loadImage, restoreView: app.restoreView };
+    breakStep(app);
+    const opening = app.viewStart("r20230214");
+    for (let i = 0; i < composed; i++) await settle();
+    await opening;
+    expect(console.error.mock.calls[0][0]).toMatch(/^view open error\. Error: \w+ failed$/);
+    expect(app.key).toBeNull();
+    expect(screens()).toEqual({ select: true, view: false });
+    expect(names()).toContain("stopSound");
+    Object.assign(app, healthy);
+    const next = app.viewStart("r20230321");
+    await settle();
+    await next;
+    expect(app.key).toBe("r20230321");
+    expect(screens()).toEqual({ select: false, view: true });
   });
 });
 

@@ -79,13 +79,22 @@ describe("applying a view", () => {
     expect(app.settings[key].view).toBe(app.view);
   });
 
-  it("does nothing while no entry is open", () => {
+  it.each([
+    ["no entry is open", () => (app.key = null)],
+    // The batch modes set the key and compose into the image layer, which they then empty.
+    ["the entry key is set but the view layer is hidden", () => $(".viewLayer").css("display", "none")],
+  ])("does nothing while %s", (_, hide) => {
     layout({ image: [3000, 2000], view: [1500, 900] });
     const before = app.view;
-    app.key = null;
+    hide();
     app.setView(-10, -20, 1);
+    app.restoreView();
+    app.zoomView({ offsetX: 750, offsetY: 450, deltaY: -100, shiftKey: false });
+    app.dragView({ offsetX: 100, offsetY: 100 }, { offsetX: 120, offsetY: 110 });
     expect(app.view).toBe(before);
+    expect(app.settings[key]).toEqual({ index: 0 });
     expect(transform()).toBe("");
+    expect($(".popupLayer")[0].style.display).toBe("");
     vi.advanceTimersByTime(1000);
     expect(localStorage.getItem("settings")).toBeNull();
   });
