@@ -9,6 +9,7 @@ const run = promisify(execFile);
 
 export const appDir = process.env.VIEWER_APP_DIR;
 export const closeWindowTool = process.env.CLOSE_WINDOW_TOOL;
+export const dragSourceTool = process.env.DRAG_SOURCE_TOOL;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -60,8 +61,8 @@ export function savedSettings(app) {
 
 // Under Xvfb WebKit's default renderer paints nothing once a page composites (the screen stays
 // blank after a view opens); the tests take its shared-memory path instead.
-export function launch(executable, display, env = {}, cwd = undefined) {
-  const child = spawn(executable, [], {
+export function launch(executable, display, env = {}, cwd = undefined, args = []) {
+  const child = spawn(executable, args, {
     cwd,
     env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
     stdio: ["ignore", "pipe", "pipe"],
@@ -142,7 +143,7 @@ const firstPanel = { x: 250, y: 160 };
 const valueCell = Buffer.from([0xe2, 0xb3, 0xa0]);
 
 // A point of the screen that the viewer's window does not cover.
-const outside = { x: 1900, y: 1060 };
+export const outside = { x: 1900, y: 1060 };
 
 // Resolves once the first panel is drawn under its click point, which is when a user can click it.
 // The pointer goes outside first: over the panel, the hover filter changes its colour.
@@ -169,3 +170,20 @@ export async function screenShown(display, id, screen) {
   await waitFor(`the ${screen} screen`, async () => (await shownScreen(display, id)) === screen);
 }
 
+// Drags a URI from a window of its own, as a file manager offers a file, and drops it on a point of a
+// window; resolves with whether the window took the drop.
+export async function dropUri(display, uri, target, point) {
+  const source = launch(dragSourceTool, display, {}, undefined, [uri]);
+  const said = (line) => () => source.output.stdout.split("\n").includes(line);
+  try {
+    const from = await shownWindow(display, source.child.pid);
+    await xdotool(display, "mousemove", "--window", from.id, "100", "100", "mousedown", "1", "mousemove_relative", "20", "20");
+    await waitFor("the drag to begin", said("dragging"));
+    await xdotool(display, "mousemove", "--window", target.id, String(point.x), String(point.y));
+    await waitFor("the window to take the drag", said("accepted"));
+    await xdotool(display, "mouseup", "1");
+    return (await source.exited).code === 0;
+  } finally {
+    source.child.kill();
+  }
+}
