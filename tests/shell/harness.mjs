@@ -1,6 +1,6 @@
 // Runs the real shell executable under its own Xvfb and watches its window from outside.
-import { execFile, execFileSync, spawn } from "node:child_process";
-import { cpSync, mkdtempSync, rmSync } from "node:fs";
+import { execFile, spawn } from "node:child_process";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -9,6 +9,7 @@ const run = promisify(execFile);
 
 export const appDir = process.env.VIEWER_APP_DIR;
 export const closeWindowTool = process.env.CLOSE_WINDOW_TOOL;
+export const dragSourceTool = process.env.DRAG_SOURCE_TOOL;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -51,10 +52,17 @@ export function copyApp() {
   return app;
 }
 
+// The record the page last saved in the app's viewer.sav, or undefined before its first save (the
+// shell replaces the file whole, so it is never read half-written).
+export function savedSettings(app) {
+  const file = join(app.dir, "viewer.sav");
+  return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : undefined;
+}
+
 // Under Xvfb WebKit's default renderer paints nothing once a page composites (the screen stays
 // blank after a view opens); the tests take its shared-memory path instead.
-export function launch(executable, display, env = {}, cwd = undefined) {
-  const child = spawn(executable, [], {
+export function launch(executable, display, env = {}, cwd = undefined, args = []) {
+  const child = spawn(executable, args, {
     cwd,
     env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
     stdio: ["ignore", "pipe", "pipe"],
@@ -71,11 +79,15 @@ async function x(display, command, ...args) {
   return stdout;
 }
 
-// The titled, drawable top-level windows of a process (not the input-only client leaders), or null.
+export async function xdotool(display, ...args) {
+  await x(display, "xdotool", ...args);
+}
+
+// The drawable top-level windows of a process (not the input-only client leaders), or null.
 export async function windowsOf(display, pid) {
   let ids;
   try {
-    ids = (await x(display, "xdotool", "search", "--pid", String(pid), "--name", ".")).split("\n").filter(Boolean);
+    ids = (await x(display, "xdotool", "search", "--pid", String(pid))).split("\n").filter(Boolean);
   } catch {
     return null; // xdotool fails when it finds nothing
   }
@@ -105,16 +117,73 @@ export async function windowInfo(display, id) {
   };
 }
 
+// A window of the process once it is mapped. The viewer's start window stays hidden, titled "viewer",
+// until the page shows it, and a click meant for it reaches nothing.
+export async function shownWindow(display, pid) {
+  return waitFor("the shown window", async () => (await windowsOf(display, pid))?.find((w) => w.mapped));
+}
+
 export async function closeWindow(display, id) {
   await x(display, closeWindowTool, id);
 }
 
-export async function screenshot(display, file) {
-  await x(display, "import", "-window", "root", file);
+// Raw RGB bytes of a rectangle of a window, read from the window itself: a screenshot of the whole
+// screen shows the black root where the window is not (yet) mapped.
+export async function windowPixels(display, id, { x: left, y: top, width, height }) {
+  const { stdout } = await run("import", ["-window", id, "-crop", `${width}x${height}+${left}+${top}`, "-depth", "8", "rgb:-"], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: "buffer",
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  return stdout;
 }
 
-// The colour of one pixel of a screenshot, as [red, green, blue].
-export function pixelAt(file, x, y) {
-  const text = execFileSync("convert", [file, "-format", `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, "info:"]);
-  return text.toString().split(",").map(Number);
+// A point of the first panel (in a value cell of its info grid) where a test clicks to open the first entry.
+const firstPanel = { x: 250, y: 160 };
+const valueCell = Buffer.from([0xe2, 0xb3, 0xa0]);
+
+// A point of the screen that the viewer's window does not cover.
+export const outside = { x: 1900, y: 1060 };
+
+// Resolves once the first panel is drawn under its click point, which is when a user can click it.
+// The pointer goes outside first: over the panel, the hover filter changes its colour.
+export async function panelShown(display, id) {
+  await xdotool(display, "mousemove", String(outside.x), String(outside.y));
+  await waitFor("the first panel", async () => (await windowPixels(display, id, { ...firstPanel, width: 1, height: 1 })).equals(valueCell));
+}
+
+export async function clickFirstPanel(display, id) {
+  await xdotool(display, "mousemove", "--window", id, String(firstPanel.x), String(firstPanel.y), "click", "1");
+}
+
+// Which screen the window shows, by a pixel of its left edge: the selection's warm light background
+// (not the grey of a window the page hasn't drawn yet) or the view's dark side panel; null otherwise.
+async function shownScreen(display, id) {
+  const [red, green, blue] = await windowPixels(display, id, { x: 3, y: 450, width: 1, height: 1 });
+  if (Math.min(red, green, blue) > 0xc0 && red - blue > 0x20) return "selection";
+  if (Math.max(red, green, blue) < 0x60) return "view";
+  return null;
+}
+
+// Resolves once the window shows the "selection" or the "view" screen.
+export async function screenShown(display, id, screen) {
+  await waitFor(`the ${screen} screen`, async () => (await shownScreen(display, id)) === screen);
+}
+
+// Drags a URI from a window of its own, as a file manager offers a file, and drops it on a point of a
+// window; resolves with whether the window took the drop.
+export async function dropUri(display, uri, target, point) {
+  const source = launch(dragSourceTool, display, {}, undefined, [uri]);
+  const said = (line) => () => source.output.stdout.split("\n").includes(line);
+  try {
+    const from = await shownWindow(display, source.child.pid);
+    await xdotool(display, "mousemove", "--window", from.id, "100", "100", "mousedown", "1", "mousemove_relative", "20", "20");
+    await waitFor("the drag to begin", said("dragging"));
+    await xdotool(display, "mousemove", "--window", target.id, String(point.x), String(point.y));
+    await waitFor("the window to take the drag", said("accepted"));
+    await xdotool(display, "mouseup", "1");
+    return (await source.exited).code === 0;
+  } finally {
+    source.child.kill();
+  }
 }

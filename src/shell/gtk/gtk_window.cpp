@@ -2,6 +2,7 @@
 
 #include "shell/core/endpoints.h"
 #include "shell/gtk/gtk_call_channel.h"
+#include "shell/gtk/gtk_navigation.h"
 
 namespace shell::gtk {
 
@@ -73,7 +74,9 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   if (spec.visible) gtk_widget_show(GTK_WIDGET(shellWindow->window));
   else gtk_widget_realize(GTK_WIDGET(shellWindow->window));
 
-  webkit_web_view_load_uri(shellWindow->webView, pageUrl(spec.url).c_str());
+  const std::string startUrl = pageUrl(spec.url);
+  stayOnStartOrigin(shellWindow->webView, startUrl);
+  webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
   return shellWindow;
 }
 

@@ -1,0 +1,74 @@
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { catalog } from "../../page/catalog/catalogTables.js";
+import {
+  clickFirstPanel,
+  closeWindow,
+  copyApp,
+  dropUri,
+  launch,
+  outside,
+  panelShown,
+  savedSettings,
+  screenShown,
+  shownWindow,
+  startXvfb,
+  waitFor,
+  windowPixels,
+  xdotool,
+} from "./harness.mjs";
+
+let xvfb;
+before(async () => (xvfb = await startXvfb()));
+after(() => xvfb.stop());
+
+const [firstKey] = Object.keys(catalog);
+
+// The window's pixels once two readings in a row agree, less a strip by its right edge: the overlay
+// scrollbar shows there for a while after the pointer passes, and its repaint can shift the smoothing
+// of the panels' corners next to it.
+async function settledPixels(window) {
+  const area = { x: 0, y: 0, width: window.width - 32, height: window.height };
+  let last;
+  return waitFor("the window at rest", async () => {
+    const next = await windowPixels(xvfb.display, window.id, area);
+    const settled = last?.equals(next) ? next : null;
+    last = next;
+    return settled;
+  });
+}
+
+const drops = [
+  { dropped: "a picture file", uri: (app) => pathToFileURL(join(app.dir, "png", `${firstKey}.png`)).href },
+  // Nothing listens there, so even a followed drop would not leave the machine.
+  { dropped: "an https address", uri: () => "https://127.0.0.1:9/" },
+];
+
+for (const { dropped, uri } of drops) {
+  test(`${dropped} dropped on the window leaves the selection screen as it was, and an entry still opens`, async () => {
+    const app = copyApp();
+    try {
+      const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+      const window = await shownWindow(xvfb.display, viewer.child.pid);
+      await panelShown(xvfb.display, window.id);
+      const before = await settledPixels(window);
+
+      const taken = await dropUri(xvfb.display, uri(app), window, { x: Math.trunc(window.width / 2), y: Math.trunc(window.height / 2) });
+      assert.ok(taken, "the window takes the drop");
+      await xdotool(xvfb.display, "mousemove", String(outside.x), String(outside.y));
+      assert.ok((await settledPixels(window)).equals(before), "the window shows what it showed before the drop");
+
+      await clickFirstPanel(xvfb.display, window.id);
+      await screenShown(xvfb.display, window.id, "view");
+      await waitFor("the visit saved", () => savedSettings(app)?.[firstKey].viewCount === 1);
+
+      await closeWindow(xvfb.display, window.id);
+      assert.equal((await viewer.exited).code, 0);
+    } finally {
+      app.remove();
+    }
+  });
+}
