@@ -1,0 +1,94 @@
+import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
+import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { after, before, test } from "node:test";
+import { join } from "node:path";
+
+import { catalog } from "../../page/catalog/catalogTables.js";
+import {
+  clickFirstPanel,
+  closeWindow,
+  copyApp,
+  launch,
+  panelShown,
+  savedSettings,
+  shownWindow,
+  sleep,
+  startXvfb,
+  waitFor,
+  windowsOf,
+} from "./harness.mjs";
+
+let xvfb;
+before(async () => (xvfb = await startXvfb()));
+after(() => xvfb.stop());
+
+const savePath = (app) => join(app.dir, "viewer.sav");
+const leftovers = (app) => readdirSync(app.dir).filter((name) => name.startsWith("viewer.sav") && name.endsWith("-tmp"));
+
+
+async function closeViewer(viewer, window) {
+  await closeWindow(xvfb.display, window.id);
+  assert.equal((await viewer.exited).code, 0);
+}
+
+test("a settings file too large to read is kept aside whole and start-up goes on from a new record", async () => {
+  const app = copyApp();
+  try {
+    const huge = randomBytes(64 * 1024 * 1024);
+    writeFileSync(savePath(app), huge);
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+    // A start that reads the whole file takes minutes; one that refuses it, a few seconds.
+    const window = await waitFor(
+      "the shown window",
+      async () => (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped),
+      20000,
+    );
+
+    await waitFor("the new record", () => {
+      try {
+        return savedSettings(app).soundMode === 2;
+      } catch {
+        return false;
+      }
+    });
+    assert.deepEqual(Object.keys(savedSettings(app)), ["soundMode", ...Object.keys(catalog), "width", "height"]);
+    assert.ok(huge.equals(readFileSync(join(app.dir, "viewer.sav.bak"))), "the original is kept aside byte for byte");
+    await closeViewer(viewer, window);
+  } finally {
+    app.remove();
+  }
+});
+
+test("saves cut short by kill -9 leave the record whole, and the next start removes their temporary files", async () => {
+  const app = copyApp();
+  try {
+    // Each round opens the first entry, which saves half a second later, and is killed around that save.
+    for (const delay of [350, 450, 500, 520, 540, 560, 600, 700]) {
+      const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+      const window = await shownWindow(xvfb.display, viewer.child.pid);
+      await waitFor("the record", () => existsSync(savePath(app)));
+      await panelShown(xvfb.display, window.id);
+      await clickFirstPanel(xvfb.display, window.id);
+      await sleep(delay);
+      viewer.child.kill("SIGKILL");
+      await viewer.exited;
+      assert.equal(savedSettings(app).soundMode, 2, "the record is never cut short");
+    }
+    // A kill may miss the moment between the temporary file and its rename: plant one as it would stay.
+    writeFileSync(join(app.dir, "viewer.sav.viewer-tmp"), '{"soundMode":');
+    const stored = readFileSync(savePath(app));
+    const storedTime = statSync(savePath(app)).mtimeMs;
+
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+    const window = await shownWindow(xvfb.display, viewer.child.pid);
+    await waitFor("the temporary files removed", () => leftovers(app).length === 0);
+    await sleep(1500);
+    // The stored record is taken as it is: nothing is written until the first change.
+    assert.equal(statSync(savePath(app)).mtimeMs, storedTime);
+    assert.ok(stored.equals(readFileSync(savePath(app))));
+    await closeViewer(viewer, window);
+  } finally {
+    app.remove();
+  }
+});
