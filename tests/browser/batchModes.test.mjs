@@ -77,8 +77,12 @@ async function assertFirstEntryFitted(page) {
 }
 
 async function waitForDownloads(downloads, count) {
-  const deadline = Date.now() + 120_000;
-  while (downloads.length < count && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 200));
+  // A loaded machine composes slowly: the limit is generous, and running out of it says so.
+  const deadline = Date.now() + 300_000;
+  while (downloads.length < count) {
+    assert.ok(Date.now() < deadline, `${downloads.length} of ${count} downloads before the limit`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
 }
 
 // Every download, by name and picture size, in the order the page handed them over.
