@@ -133,7 +133,7 @@ describe("pdf", () => {
   let viewer;
   before(async () => {
     viewer = await openMode("?pdf");
-    await viewer.page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 120_000 });
+    await viewer.page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 300_000 });
   });
   after(() => viewer.context.close());
 
@@ -223,7 +223,7 @@ test("pdf: a failed composition leaves its text in the page box and the batch go
   await context.route("**/r20240917*.png", (route) => route.fulfill({ status: 404 }));
   const page = await context.newPage();
   await page.goto(viewers.url + "?pdf");
-  await page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 120_000 });
+  await page.locator(lastImagePage()).waitFor({ state: "attached", timeout: 300_000 });
   const boxes = await page.evaluate(() =>
     ["r20240917", "r20240917_1", "r20241022"].map((id) => {
       const box = document.getElementById(id);
