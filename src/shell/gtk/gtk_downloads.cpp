@@ -46,7 +46,7 @@ gboolean decideDestination(WebKitDownload* download, const char* suggestedName, 
 }  // namespace
 
 void askWhereDownloadsGo(ShellState& state) {
-  g_signal_connect(webkit_web_context_get_default(), "download-started",
+  g_signal_connect(state.webContext, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
                      g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), data);
                    }),

@@ -103,17 +103,17 @@ void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 Status registerSchemes(ShellState& state) {
-  WebKitWebContext* context = webkit_web_context_get_default();
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.webContext);
   std::string page(pageScheme), asset(assetScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, page.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, asset.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset.c_str());
 
   auto* scope = new ResolvedPathScope(resolvePathScope(state.context.config.assetUrlScope, state.resourceDir));
-  webkit_web_context_register_uri_scheme(context, page.c_str(), servePageRequest, &state, nullptr);
-  webkit_web_context_register_uri_scheme(context, asset.c_str(), serveAssetRequest, scope,
-                                         +[](gpointer data) { delete static_cast<ResolvedPathScope*>(data); });
+  webkit_web_context_register_uri_scheme(state.webContext, page.c_str(), servePageRequest, &state, nullptr);
+  webkit_web_context_register_uri_scheme(
+      state.webContext, asset.c_str(), serveAssetRequest, scope,
+      +[](gpointer data) { delete static_cast<ResolvedPathScope*>(data); });
   return success();
 }
 

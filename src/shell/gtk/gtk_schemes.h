@@ -4,7 +4,7 @@
 
 namespace shell::gtk {
 
-// Registers the page origin and the asset-URL endpoint on the default web context.
+// Registers the page origin and the asset-URL endpoint on the shell's web context.
 Status registerSchemes(ShellState& state);
 
 }  // namespace shell::gtk

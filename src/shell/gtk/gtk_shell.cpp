@@ -65,11 +65,12 @@ void ShellBuilder::run(AppContext context) {
   if (!folder) fatal("error while running application: " + folder.error());
   state->resourceDir = folder.value();
   state->dispatcher = createDispatcher(*state);
+  state->webContext = webkit_web_context_new();
 
   // Every page and picture comes from the program itself or the resource directory, so nothing is
   // worth keeping after its last use: each composition loads its pictures anew, and a cache would
   // only hold the decoded pictures of earlier ones.
-  webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(state->webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   Status schemes = registerSchemes(*state);
   if (!schemes) fatal("error while running application: " + schemes.error());
   askWhereDownloadsGo(*state);
