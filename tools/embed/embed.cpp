@@ -62,16 +62,13 @@ std::string compress(const std::string& data, int quality) {
 
 // "'sha256-<base64>'", the form a content security policy takes a script hash in.
 std::string hashSource(const std::string& data) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
   g_checksum_update(checksum, reinterpret_cast<const guchar*>(data.data()), data.size());
   guint8 digest[32];
   gsize length = sizeof digest;
   g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* base64 = g_base64_encode(digest, length);
-  std::string source = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return source;
+  g_autofree gchar* base64 = g_base64_encode(digest, length);
+  return "'sha256-" + std::string(base64) + "'";
 }
 
 std::string cString(const std::string& text) {
@@ -131,8 +128,8 @@ int embedAssets(const fs::path& output, const fs::path& blob, const std::vector<
 }
 
 int embedIcon(const fs::path& output, const fs::path& icon) {
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(icon.c_str(), &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_file(icon.c_str(), &error);
   if (!pixbuf) fail("cannot decode " + icon.string() + ": " + error->message);
   if (gdk_pixbuf_get_width(pixbuf) != 32 || gdk_pixbuf_get_height(pixbuf) != 32 ||
       !gdk_pixbuf_get_has_alpha(pixbuf) || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
@@ -149,7 +146,6 @@ int embedIcon(const fs::path& output, const fs::path& icon) {
     for (int x = 0; x < 32 * 4; ++x) code << " " << int(pixels[y * stride + x]) << ",";
   }
   code << "\n};\n\n}  // namespace app\n";
-  g_object_unref(pixbuf);
   writeFileIfChanged(output, code.str());
   return 0;
 }

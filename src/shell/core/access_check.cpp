@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "shell/core/glob.h"
 #include "shell/core/path_text.h"
@@ -13,9 +12,6 @@ namespace shell {
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class T>
-using GPtr = std::unique_ptr<T, decltype(&g_free)>;
 
 bool anyLabelMatches(const std::vector<std::string>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
@@ -47,25 +43,20 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 Error forbiddenPath(const fs::path& path) { return {"forbidden path: " + path.string()}; }
 
 bool isFileUrl(const std::string& text) {
-  GPtr<char> scheme(g_uri_parse_scheme(text.c_str()), &g_free);
-  return scheme && g_ascii_strcasecmp(scheme.get(), "file") == 0;
+  g_autofree char* scheme = g_uri_parse_scheme(text.c_str());
+  return scheme && g_ascii_strcasecmp(scheme, "file") == 0;
 }
 
 // A "file:" URL of this machine as a plain path; any other text is a plain path already. A single
 // letter before ":" is a drive, not a scheme, so "C:/x" stays a plain (relative) path here.
 Result<std::string> plainPath(const std::string& text) {
   if (!isFileUrl(text)) return text;
-  char* hostname = nullptr;
-  GError* error = nullptr;
-  GPtr<char> path(g_filename_from_uri(text.c_str(), &hostname, &error), &g_free);
-  GPtr<char> host(hostname, &g_free);
-  if (!path) {
-    Error failure{"invalid file URL " + text + ": " + error->message};
-    g_error_free(error);
-    return failure;
-  }
-  if (host && g_ascii_strcasecmp(host.get(), "localhost") != 0) return forbiddenPath(text);
-  return std::string(path.get());
+  g_autofree char* host = nullptr;
+  g_autoptr(GError) error = nullptr;
+  g_autofree char* path = g_filename_from_uri(text.c_str(), &host, &error);
+  if (!path) return Error{"invalid file URL " + text + ": " + error->message};
+  if (host && g_ascii_strcasecmp(host, "localhost") != 0) return forbiddenPath(text);
+  return std::string(path);
 }
 
 bool matchesAnyUrl(const std::vector<std::string>& patterns, std::string_view url) {
@@ -86,11 +77,10 @@ bool isUrlText(std::string_view url) {
 }
 
 std::optional<std::string> reserialised(const std::string& url) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr),
-                                                       &g_uri_unref);
+  g_autoptr(GUri) parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
   if (!parsed) return std::nullopt;
-  GPtr<char> text(g_uri_to_string(parsed.get()), &g_free);
-  return std::string(text.get());
+  g_autofree char* text = g_uri_to_string(parsed);
+  return std::string(text);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ CallResult writeResourceText(const Call& call, const OperationEnv& env) {
   if (!call.body) return Error{"missing body: the file's bytes travel as the call's raw body"};
   auto path = call.headers.find("path");
   if (path == call.headers.end()) return Error{"missing argument path"};
-  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(path->second.c_str(), nullptr), &g_free);
+  g_autofree char* decoded = g_uri_unescape_string(path->second.c_str(), nullptr);
   if (!decoded) return Error{"argument path is not a percent-encoded path"};
   nlohmann::json options;
   if (auto text = call.headers.find("options"); text != call.headers.end()) {
@@ -121,7 +121,7 @@ CallResult writeResourceText(const Call& call, const OperationEnv& env) {
   }
   Result<FileTarget> target = fileTarget(options, env);
   if (!target) return fail(target);
-  Status written = env.files.write(decoded.get(), target.value().base, target.value().scope, *call.body);
+  Status written = env.files.write(decoded, target.value().base, target.value().scope, *call.body);
   if (!written) return fail(written);
   return nothing();
 }

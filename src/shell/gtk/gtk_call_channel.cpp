@@ -67,19 +67,13 @@ std::string replaceAll(std::string text, std::string_view marker, const std::str
 // The string member `name` of the message, NUL characters and all: none when undefined, refused when of
 // another type.
 Result<std::optional<std::string>> textMember(JSCValue* message, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(message, name);
-  std::optional<std::string> text;
-  if (jsc_value_is_string(member)) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(member);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    text = size ? std::string(data, size) : std::string();
-    g_bytes_unref(bytes);
-  }
-  bool absent = jsc_value_is_undefined(member);
-  g_object_unref(member);
-  if (!text && !absent) return Error{std::string("malformed call: ") + name + " must be text"};
-  return text;
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(message, name);
+  if (jsc_value_is_undefined(member)) return std::optional<std::string>();
+  if (!jsc_value_is_string(member)) return Error{std::string("malformed call: ") + name + " must be text"};
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(member);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return std::optional(size ? std::string(data, size) : std::string());
 }
 
 Result<Call> decodeCall(JSCValue* message) {
@@ -98,9 +92,8 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   webkit_script_message_reply_ref(reply);
   auto answer = [context, reply](CallResult result) {
-    JSCValue* value = jsc_value_new_string(context, encodeCallReply(result).c_str());
+    g_autoptr(JSCValue) value = jsc_value_new_string(context, encodeCallReply(result).c_str());
     webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   };

@@ -26,12 +26,12 @@ gboolean decideDestination(WebKitDownload* download, const char* suggestedName, 
   g_object_ref(download);
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
                      auto* download = static_cast<WebKitDownload*>(data);
-                     char* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
-                                                                 : nullptr;
+                     g_autofree char* uri = response == GTK_RESPONSE_ACCEPT
+                                                ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
+                                                : nullptr;
                      if (uri) {
                        webkit_download_set_allow_overwrite(download, TRUE);  // the dialog asked already
                        webkit_download_set_destination(download, uri);
-                       g_free(uri);
                      } else {
                        webkit_download_cancel(download);
                      }

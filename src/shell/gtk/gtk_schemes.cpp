@@ -41,19 +41,17 @@ HttpRequest toHttpRequest(WebKitURISchemeRequest* request, std::string_view endp
 }
 
 void finish(WebKitURISchemeRequest* request, HttpResponse response) {
-  GInputStream* stream;
+  g_autoptr(GInputStream) stream = nullptr;
   gint64 length;
   if (response.file) {
     length = static_cast<gint64>(response.file->size());
     stream = g_unix_input_stream_new(response.file->release(), TRUE);
   } else {
     length = static_cast<gint64>(response.body.size());
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
     stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
   }
-  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
+  g_autoptr(WebKitURISchemeResponse) answer = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(answer, response.status, reasonPhrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const HttpHeader& header : response.headers) {
@@ -64,7 +62,6 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
   }
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
 }
 
 void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -83,7 +80,7 @@ struct AssetJob {
 // Disk work runs on a worker thread; the request is finished back on the main loop.
 void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* scope = static_cast<const ResolvedPathScope*>(data);
-  GTask* task = g_task_new(
+  g_autoptr(GTask) task = g_task_new(
       request, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer) {
         auto* job = static_cast<AssetJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
@@ -92,12 +89,12 @@ void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
       },
       nullptr);
   g_task_set_task_data(task, new AssetJob{toHttpRequest(request, assetEndpoint), scope, {}}, nullptr);
-  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer taskData, GCancellable*) {
-    auto* job = static_cast<AssetJob*>(taskData);
-    job->response = handleAssetRequest(job->request, *job->scope);
-    g_task_return_pointer(task, job, nullptr);
-  });
-  g_object_unref(task);
+  g_task_run_in_thread(
+      task, +[](GTask* task, gpointer, gpointer taskData, GCancellable*) {
+        auto* job = static_cast<AssetJob*>(taskData);
+        job->response = handleAssetRequest(job->request, *job->scope);
+        g_task_return_pointer(task, job, nullptr);
+      });
 }
 
 }  // namespace

@@ -54,12 +54,8 @@ Status GtkWindowHost::setSize(const std::string& label, WindowSize logical) {
 }
 
 Status GtkWindowHost::openUrl(const std::string& url) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    std::string message = error->message;
-    g_error_free(error);
-    return Error{message};
-  }
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return Error{error->message};
   return success();
 }
 
@@ -74,7 +70,7 @@ struct WorkerJob {
 }  // namespace
 
 void runOnWorker(std::function<CallResult()> job, CallReply done) {
-  GTask* task = g_task_new(
+  g_autoptr(GTask) task = g_task_new(
       nullptr, nullptr,
       +[](GObject*, GAsyncResult* result, gpointer) {
         auto* work = static_cast<WorkerJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
@@ -83,12 +79,12 @@ void runOnWorker(std::function<CallResult()> job, CallReply done) {
       },
       nullptr);
   g_task_set_task_data(task, new WorkerJob{std::move(job), std::move(done), std::nullopt}, nullptr);
-  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
-    auto* work = static_cast<WorkerJob*>(data);
-    work->result = work->job();
-    g_task_return_pointer(task, work, nullptr);
-  });
-  g_object_unref(task);
+  g_task_run_in_thread(
+      task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
+        auto* work = static_cast<WorkerJob*>(data);
+        work->result = work->job();
+        g_task_return_pointer(task, work, nullptr);
+      });
 }
 
 }  // namespace shell::gtk
