@@ -113,12 +113,11 @@ PathScope combinedScope(const AccessPolicy& policy, std::span<const GrantEntry> 
 Result<fs::path> checkPath(std::string_view path, const std::optional<fs::path>& baseDirectory,
                            const ResolvedPathScope& scope) {
   if (path.find('\0') != std::string_view::npos) return Error{"unsafe path: a path must not hold a NUL byte"};
-  Result<std::string> plain = plainPath(std::string(path));
-  if (!plain) return Error{plain.error()};
-  if (hasParentReference(plain.value())) {
+  std::string plain = TRY(plainPath(std::string(path)));
+  if (hasParentReference(plain)) {
     return Error{"unsafe path " + std::string(path) + ": rewrite the path without \"..\" components"};
   }
-  fs::path requested(withForwardSlashes(plain.value()));
+  fs::path requested(withForwardSlashes(plain));
   if (baseDirectory && requested.is_relative()) requested = *baseDirectory / requested;
   requested = requested.lexically_normal();
   std::optional<fs::path> admitted = admittedEntry(scope, requested);

@@ -55,23 +55,16 @@ const json& member(const json& message, const char* name) {
 
 Result<Call> decodeCallMessage(std::string_view text, std::optional<std::string_view> body) {
   // The envelope adds one level to what the arguments may take.
-  Result<json> parsed = parseBoundedJson(text, maxJsonDepth + 1);
-  if (!parsed) return Error{parsed.error()};
-  const json& message = parsed.value();
+  const json message = TRY(parseBoundedJson(text, maxJsonDepth + 1));
   if (!message.is_object()) return Error{"malformed call: not an object"};
   const json& command = member(message, "command");
   if (!command.is_string()) return Error{"malformed call: command must be a string"};
   const json& args = member(message, "args");
   if (!args.is_object()) return Error{"malformed call: args must be an object"};
-  Result<std::map<std::string, std::string>> headers = decodeHeaders(member(message, "headers"));
-  if (!headers) return Error{headers.error()};
+  std::map<std::string, std::string> headers = TRY(decodeHeaders(member(message, "headers")));
 
-  Call call{.command = command.get<std::string>(), .args = args, .headers = std::move(headers).value()};
-  if (body) {
-    Result<std::vector<std::uint8_t>> bytes = decodeBody(*body);
-    if (!bytes) return Error{bytes.error()};
-    call.body = std::move(bytes).value();
-  }
+  Call call{.command = command.get<std::string>(), .args = args, .headers = std::move(headers)};
+  if (body) call.body = TRY(decodeBody(*body));
   return call;
 }
 

@@ -78,12 +78,10 @@ Result<std::optional<std::string>> textMember(JSCValue* message, const char* nam
 
 Result<Call> decodeCall(JSCValue* message) {
   if (!jsc_value_is_object(message)) return Error{"malformed call: not an object"};
-  Result<std::optional<std::string>> text = textMember(message, "call");
-  if (!text) return Error{text.error()};
-  if (!text.value()) return Error{"malformed call: call must be text"};
-  Result<std::optional<std::string>> body = textMember(message, "body");
-  if (!body) return Error{body.error()};
-  return decodeCallMessage(*text.value(), body.value());
+  std::optional<std::string> text = TRY(textMember(message, "call"));
+  if (!text) return Error{"malformed call: call must be text"};
+  std::optional<std::string> body = TRY(textMember(message, "body"));
+  return decodeCallMessage(*text, body);
 }
 
 gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {

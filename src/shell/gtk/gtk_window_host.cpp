@@ -9,47 +9,42 @@ Result<GtkWindow*> GtkWindowHost::window(const std::string& label) const {
 }
 
 Status GtkWindowHost::setTitle(const std::string& label, const std::string& title) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  gtk_window_set_title(target.value(), title.c_str());
+  GtkWindow* target = TRY(window(label));
+  gtk_window_set_title(target, title.c_str());
   return success();
 }
 
 Status GtkWindowHost::show(const std::string& label) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  gtk_widget_show(GTK_WIDGET(target.value()));
-  gtk_window_present(target.value());
+  GtkWindow* target = TRY(window(label));
+  gtk_widget_show(GTK_WIDGET(target));
+  gtk_window_present(target);
   return success();
 }
 
 Result<WindowSize> GtkWindowHost::outerSize(const std::string& label) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(target.value()));
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(target.value()));
+  GtkWindow* target = TRY(window(label));
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(target));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(target));
   GdkRectangle frame{};
   if (surface && gdk_window_is_visible(surface)) {
     gdk_window_get_frame_extents(surface, &frame);
   } else {
-    gtk_window_get_size(target.value(), &frame.width, &frame.height);
+    gtk_window_get_size(target, &frame.width, &frame.height);
   }
   return WindowSize{static_cast<double>(frame.width) * scale, static_cast<double>(frame.height) * scale};
 }
 
 Result<double> GtkWindowHost::scaleFactor(const std::string& label) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(target.value())));
+  GtkWindow* target = TRY(window(label));
+  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(target)));
 }
 
 Status GtkWindowHost::setSize(const std::string& label, WindowSize logical) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
+  GtkWindow* target = TRY(window(label));
   if (!(logical.width >= 1 && logical.height >= 1 && logical.width < 1e6 && logical.height < 1e6)) {
     return Error{"invalid window size"};
   }
-  gtk_window_resize(target.value(), static_cast<int>(logical.width), static_cast<int>(logical.height));
+  gtk_window_resize(target, static_cast<int>(logical.width), static_cast<int>(logical.height));
   return success();
 }
 
