@@ -13,15 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool anyLabelMatches(const std::vector<std::string>& patterns, std::string_view label) {
+bool anyPatternMatches(const std::vector<std::string>& patterns, std::string_view text) {
   return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return textGlobMatches(pattern, label); });
+                     [&](const std::string& pattern) { return textGlobMatches(pattern, text); });
 }
 
 bool entryAdmits(const GrantEntry& entry, std::string_view windowLabel, std::string_view webViewLabel,
                  bool fromServedPage) {
   if (entry.localOnly && !fromServedPage) return false;
-  return anyLabelMatches(entry.windows, windowLabel) || anyLabelMatches(entry.webViews, webViewLabel);
+  return anyPatternMatches(entry.windows, windowLabel) || anyPatternMatches(entry.webViews, webViewLabel);
 }
 
 std::vector<GrantEntry> matchingEntries(const std::map<std::string, std::vector<GrantEntry>>& table,
@@ -59,13 +59,8 @@ Result<std::string> plainPath(const std::string& text) {
   return std::string(path);
 }
 
-bool matchesAnyUrl(const std::vector<std::string>& patterns, std::string_view url) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return textGlobMatches(pattern, url); });
-}
-
 bool scopeAdmitsUrl(const UrlScope& scope, std::string_view url) {
-  return !matchesAnyUrl(scope.deny, url) && matchesAnyUrl(scope.allow, url);
+  return !anyPatternMatches(scope.deny, url) && anyPatternMatches(scope.allow, url);
 }
 
 // A resolved address never holds raw spaces or control characters; the parser would let some through.
@@ -85,16 +80,19 @@ std::optional<std::string> reserialised(const std::string& url) {
 
 }  // namespace
 
+Error commandNotAllowed(std::string_view operation) {
+  return {"Command " + std::string(operation) + " not allowed by ACL"};
+}
+
 Result<std::vector<GrantEntry>> checkCall(const AccessPolicy& policy, std::string_view operation,
                                           std::string_view windowLabel, std::string_view webViewLabel,
                                           bool fromServedPage) {
-  const Error refusal{"Command " + std::string(operation) + " not allowed by ACL"};
   if (!matchingEntries(policy.denials, operation, windowLabel, webViewLabel, fromServedPage).empty()) {
-    return refusal;
+    return commandNotAllowed(operation);
   }
   std::vector<GrantEntry> granted =
       matchingEntries(policy.grants, operation, windowLabel, webViewLabel, fromServedPage);
-  if (granted.empty()) return refusal;
+  if (granted.empty()) return commandNotAllowed(operation);
   return granted;
 }
 

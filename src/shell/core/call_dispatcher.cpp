@@ -7,6 +7,7 @@
 
 #include "shell/core/access_check.h"
 #include "shell/core/call_arguments.h"
+#include "shell/core/extensions.h"
 #include "shell/core/file_access.h"
 #include "shell/core/json_limits.h"
 
@@ -162,15 +163,15 @@ CallResult openExternal(const Call& call, const OperationEnv& env) {
 constexpr Operation operations[] = {
     {"resolveResourceDir", builtIn, false, resolveResourceDir},
     {"resolvePath", builtIn, false, resolvePathSegments},
-    {"readResourceText", "FileAccess", true, readResourceText},
-    {"writeResourceText", "FileAccess", true, writeResourceText},
-    {"renameResourceFile", "FileAccess", true, renameResourceFile},
+    {"readResourceText", fileAccessExtension, true, readResourceText},
+    {"writeResourceText", fileAccessExtension, true, writeResourceText},
+    {"renameResourceFile", fileAccessExtension, true, renameResourceFile},
     {"windowOuterSize", builtIn, false, windowOuterSize},
     {"windowScaleFactor", builtIn, false, windowScaleFactor},
     {"setWindowTitle", builtIn, false, setWindowTitle},
     {"showWindow", builtIn, false, showWindow},
     {"setWindowSize", builtIn, false, setWindowSize},
-    {"openExternal", "LinkOpener", false, openExternal},
+    {"openExternal", linkOpenerExtension, false, openExternal},
 };
 
 }  // namespace
@@ -214,7 +215,7 @@ void CallDispatcher::dispatch(Call call, CallReply reply) {
       checkCall(state_->policy, call.command, caller.windowLabel, caller.webViewLabel, caller.fromServedPage);
   if (!grants) return reply(Error{grants.error()});
   const Operation* operation = state_->find(call.command);
-  if (!operation) return reply(Error{"Command " + call.command + " not allowed by ACL"});
+  if (!operation) return reply(commandNotAllowed(call.command));
 
   auto env = std::make_shared<OperationEnv>(OperationEnv{
       state_->policy, state_->resourceDir, std::move(grants).value(), state_->windows, *state_->files});

@@ -7,7 +7,6 @@
 
 #include "shell/core/call_message.h"
 #include "shell/core/endpoints.h"
-#include "shell/gtk/gtk_window_host.h"
 
 namespace shell::gtk {
 
@@ -122,14 +121,6 @@ void attachCallChannel(ShellState& state, ShellWindow& window, WebKitUserContent
                         G_CALLBACK(onMessage), new std::pair<ShellState*, ShellWindow*>(&state, &window),
                         +[](gpointer data, GClosure*) { delete static_cast<std::pair<ShellState*, ShellWindow*>*>(data); },
                         GConnectFlags(0));
-}
-
-std::unique_ptr<CallDispatcher> createDispatcher(ShellState& state) {
-  state.windowHost = std::make_unique<GtkWindowHost>(state);
-  std::vector<std::string> extensions;
-  for (const Extension& extension : state.extensions) extensions.push_back(extension.name);
-  return std::make_unique<CallDispatcher>(state.context.accessPolicy, state.resourceDir, extensions,
-                                          *state.windowHost, runOnWorker);
 }
 
 }  // namespace shell::gtk

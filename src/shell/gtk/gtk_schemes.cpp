@@ -8,6 +8,7 @@
 #include "shell/core/endpoints.h"
 #include "shell/core/page_server.h"
 #include "shell/core/path_scope.h"
+#include "shell/gtk/gtk_worker.h"
 
 namespace shell::gtk {
 
@@ -71,29 +72,15 @@ void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
   finish(request, servePage(state->context.assets, state->context.config.contentSecurityPolicy, path));
 }
 
-struct AssetJob {
-  HttpRequest request;
-  const ResolvedPathScope* scope;
-  HttpResponse response;
-};
-
-// Disk work runs on a worker thread; the request is finished back on the main loop.
+// Disk work runs on a worker thread; the request, held till then, is finished back on the main loop.
 void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* scope = static_cast<const ResolvedPathScope*>(data);
-  g_autoptr(GTask) task = g_task_new(
-      request, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer) {
-        auto* job = static_cast<AssetJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
-        finish(WEBKIT_URI_SCHEME_REQUEST(source), std::move(job->response));
-        delete job;
-      },
-      nullptr);
-  g_task_set_task_data(task, new AssetJob{toHttpRequest(request, assetEndpoint), scope, {}}, nullptr);
-  g_task_run_in_thread(
-      task, +[](GTask* task, gpointer, gpointer taskData, GCancellable*) {
-        auto* job = static_cast<AssetJob*>(taskData);
-        job->response = handleAssetRequest(job->request, *job->scope);
-        g_task_return_pointer(task, job, nullptr);
+  g_object_ref(request);
+  runOnWorker(
+      [asked = toHttpRequest(request, assetEndpoint), scope] { return handleAssetRequest(asked, *scope); },
+      [request](HttpResponse response) {
+        finish(request, std::move(response));
+        g_object_unref(request);
       });
 }
 

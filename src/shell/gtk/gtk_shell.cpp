@@ -1,31 +1,18 @@
 // The event loop, the web context and the start-up windows.
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
-#include "shell/gtk/gtk_app.h"
-#include "shell/gtk/gtk_call_channel.h"
+#include "shell/core/fatal.h"
+#include "shell/gtk/gtk_dispatcher.h"
 #include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_schemes.h"
+#include "shell/gtk/gtk_shell_state.h"
 #include "shell/gtk/gtk_window.h"
 
 namespace shell {
 
 namespace gtk {
-
-void fatal(const std::string& message) {
-  std::cerr << message << std::endl;
-  std::exit(101);
-}
-
-ShellWindow* ShellState::findWindow(const std::string& label) const {
-  for (const auto& window : windows) {
-    if (window->label == label) return window.get();
-  }
-  return nullptr;
-}
 
 namespace {
 

@@ -54,32 +54,4 @@ Status GtkWindowHost::openUrl(const std::string& url) {
   return success();
 }
 
-namespace {
-
-struct WorkerJob {
-  std::function<CallResult()> job;
-  CallReply done;
-  std::optional<CallResult> result;
-};
-
-}  // namespace
-
-void runOnWorker(std::function<CallResult()> job, CallReply done) {
-  g_autoptr(GTask) task = g_task_new(
-      nullptr, nullptr,
-      +[](GObject*, GAsyncResult* result, gpointer) {
-        auto* work = static_cast<WorkerJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
-        work->done(std::move(*work->result));
-        delete work;
-      },
-      nullptr);
-  g_task_set_task_data(task, new WorkerJob{std::move(job), std::move(done), std::nullopt}, nullptr);
-  g_task_run_in_thread(
-      task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
-        auto* work = static_cast<WorkerJob*>(data);
-        work->result = work->job();
-        g_task_return_pointer(task, work, nullptr);
-      });
-}
-
 }  // namespace shell::gtk

@@ -35,7 +35,4 @@ struct ShellState {
   ShellWindow* findWindow(const std::string& label) const;
 };
 
-// Prints one line on standard error and ends the process with exit code 101.
-[[noreturn]] void fatal(const std::string& message);
-
 }  // namespace shell::gtk
