@@ -7,61 +7,13 @@
 
 #include "shell/core/call_message.h"
 #include "shell/core/endpoints.h"
+#include "shell/gtk/gtk_bridge_script.h"
 
 namespace shell::gtk {
 
 namespace {
 
 constexpr const char* channelName = "viewerCall";
-
-// Calls and answers cross as JSON text: the bridge serialises the call itself, so an argument that can't
-// be sent (cyclic, too deep) rejects at once in the page. Raw bytes travel as Base64 both ways, a body
-// beside the call's text.
-constexpr const char* bridgeTemplate = R"js((() => {
-  const channel = window.webkit.messageHandlers.viewerCall;
-  const label = @LABEL@;
-  const assetEndpoint = @ASSET@;
-  const toBase64 = (data) => {
-    const bytes = ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : new Uint8Array(data);
-    let text = "";
-    for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
-    return btoa(text);
-  };
-  const fromBase64 = (text) => {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let at = 0; at < binary.length; at++) bytes[at] = binary.charCodeAt(at);
-    return bytes;
-  };
-  const invoke = async (command, args = {}, options = {}) => {
-    const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const message = {};
-    try {
-      message.call = JSON.stringify({ command, args: raw ? {} : args, headers: options.headers ?? {} });
-    } catch (error) {
-      throw `call ${command} cannot be sent: ${error}`;
-    }
-    if (raw) message.body = toBase64(args);
-    const answer = JSON.parse(await channel.postMessage(message));
-    if ("error" in answer) throw answer.error;
-    return "bytes" in answer ? fromBase64(answer.bytes) : answer.value;
-  };
-  Object.defineProperty(window, "viewerShell", {
-    value: Object.freeze({
-      invoke,
-      currentWindow: () => ({ label }),
-      toAssetUrl: (path) => assetEndpoint + encodeURIComponent(path),
-    }),
-  });
-})();
-)js";
-
-std::string replaceAll(std::string text, std::string_view marker, const std::string& value) {
-  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
-    text.replace(at, marker.size(), value);
-  }
-  return text;
-}
 
 // The string member `name` of the message, NUL characters and all: none when undefined, refused when of
 // another type.
@@ -111,8 +63,10 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 }  // namespace
 
 std::string bridgeScript(const std::string& windowLabel) {
-  std::string script = replaceAll(bridgeTemplate, "@LABEL@", nlohmann::json(windowLabel).dump());
-  return replaceAll(script, "@ASSET@", nlohmann::json(std::string(assetEndpoint)).dump());
+  const nlohmann::json settings = {
+      {"channel", channelName}, {"label", windowLabel}, {"assetEndpoint", std::string(assetEndpoint)}};
+  // The line break ends a comment the source may close with.
+  return "(" + std::string(bridgeSource) + "\n)(" + settings.dump() + ");\n";
 }
 
 void attachCallChannel(ShellState& state, ShellWindow& window, WebKitUserContentManager* content) {
