@@ -10,18 +10,16 @@
 
 #include "lib/build_app_context.h"
 #include "lib/link_router_script.h"
+#include "shell/core/fatal.h"
 #include "shell/shell.h"
 
 namespace app {
 
 namespace {
 
-constexpr size_t contextWorkerStack = 8 * 1024 * 1024;
+using shell::fatal;
 
-[[noreturn]] void fatal(const std::string& message) {
-  std::cerr << message << std::endl;
-  std::exit(101);
-}
+constexpr size_t contextWorkerStack = 8 * 1024 * 1024;
 
 // What contextWorker is given and what it hands back through the join.
 struct ContextJob {

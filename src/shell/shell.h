@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "shell/core/app_context.h"
+#include "shell/core/extensions.h"
 #include "shell/core/result.h"
 
 namespace shell {
-
-// Extensions the shell knows how to provide; each brings its own operations and scope.
-inline constexpr const char* linkOpenerExtension = "LinkOpener";
-inline constexpr const char* fileAccessExtension = "FileAccess";
 
 // An extension to enable, with the scripts it injects into every page before the page's own.
 struct Extension {

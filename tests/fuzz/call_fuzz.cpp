@@ -22,6 +22,7 @@
 #include "shell/core/byte_ranges.h"
 #include "shell/core/call_dispatcher.h"
 #include "shell/core/call_message.h"
+#include "shell/core/extensions.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Layout layout;
   static const shell::AccessPolicy policy = app::buildAccessPolicy();
   static RecordingWindows windows;
-  static shell::CallDispatcher dispatcher(policy, layout.res, {"LinkOpener", "FileAccess"}, windows,
+  static shell::CallDispatcher dispatcher(policy, layout.res,
+                                          {shell::linkOpenerExtension, shell::fileAccessExtension}, windows,
                                           [](auto job, auto done) { done(job()); });
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -16,10 +16,8 @@ const PathScope assetScope{.allow = {"png/**", "viewerData/**"}, .deny = {}};
 
 // As the page builds an asset URL: the whole path is one URI component.
 std::string encoded(const std::string& path) {
-  char* escaped = g_uri_escape_string(path.c_str(), nullptr, FALSE);
-  std::string result = escaped;
-  g_free(escaped);
-  return result;
+  g_autofree char* escaped = g_uri_escape_string(path.c_str(), nullptr, FALSE);
+  return escaped;
 }
 
 std::string pngBytes() {

@@ -9,6 +9,7 @@
 #include "lib/access_policy_config.h"
 #include "shell/core/call_dispatcher.h"
 #include "shell/core/call_message.h"
+#include "shell/core/extensions.h"
 #include "shell/core/json_limits.h"
 
 namespace {
@@ -46,7 +47,8 @@ class CallDispatcherTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  CallResult call(Call c, std::vector<std::string> extensions = {"LinkOpener", "FileAccess"}) {
+  CallResult call(Call c, std::vector<std::string> extensions = {shell::linkOpenerExtension,
+                                                                 shell::fileAccessExtension}) {
     shell::CallDispatcher dispatcher(policy, dir, std::move(extensions), windows,
                                      [](auto job, auto done) { done(job()); });
     if (c.caller.windowLabel.empty()) c.caller = {"main", "main", true};
@@ -268,7 +270,7 @@ TEST_F(CallDispatcherTest, RenamesAFileOfTheResourceDirectory) {
 TEST_F(CallDispatcherTest, StartRemovesWhatInterruptedWritesLeft) {
   std::ofstream(dir / "viewer.sav.viewer-tmp") << "{\"soundMo";
   std::vector<std::function<CallResult()>> jobs;
-  shell::CallDispatcher dispatcher(policy, dir, {"FileAccess"}, windows,
+  shell::CallDispatcher dispatcher(policy, dir, {shell::fileAccessExtension}, windows,
                                    [&](auto job, auto) { jobs.push_back(std::move(job)); });
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_TRUE(fs::exists(dir / "viewer.sav.viewer-tmp"));
@@ -291,7 +293,7 @@ TEST_F(CallDispatcherTest, FileOperationsStayInsideTheResourceDirectory) {
 
 TEST_F(CallDispatcherTest, OperationsOfAnExtensionNeedItRegistered) {
   Call open{.command = "openExternal", .args = {{"url", "https://example.org/"}}};
-  EXPECT_FALSE(call(open, {"FileAccess"}).ok());
+  EXPECT_FALSE(call(open, {shell::fileAccessExtension}).ok());
   EXPECT_TRUE(call(open).ok());
   EXPECT_EQ(windows.opened, std::vector<std::string>{"https://example.org/"});
 }

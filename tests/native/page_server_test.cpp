@@ -21,16 +21,13 @@ std::string startPage() {
 }
 
 std::string sha256Source(const std::vector<std::uint8_t>& data) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
   g_checksum_update(checksum, data.data(), data.size());
   guint8 digest[32];
   gsize length = sizeof digest;
   g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* base64 = g_base64_encode(digest, length);
-  std::string source = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return source;
+  g_autofree gchar* base64 = g_base64_encode(digest, length);
+  return "'sha256-" + std::string(base64) + "'";
 }
 
 struct PageCase {

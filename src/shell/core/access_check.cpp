@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "shell/core/glob.h"
 #include "shell/core/path_text.h"
@@ -14,18 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-using GPtr = std::unique_ptr<T, decltype(&g_free)>;
-
-bool anyLabelMatches(const std::vector<std::string>& patterns, std::string_view label) {
+bool anyPatternMatches(const std::vector<std::string>& patterns, std::string_view text) {
   return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return textGlobMatches(pattern, label); });
+                     [&](const std::string& pattern) { return textGlobMatches(pattern, text); });
 }
 
 bool entryAdmits(const GrantEntry& entry, std::string_view windowLabel, std::string_view webViewLabel,
                  bool fromServedPage) {
   if (entry.localOnly && !fromServedPage) return false;
-  return anyLabelMatches(entry.windows, windowLabel) || anyLabelMatches(entry.webViews, webViewLabel);
+  return anyPatternMatches(entry.windows, windowLabel) || anyPatternMatches(entry.webViews, webViewLabel);
 }
 
 std::vector<GrantEntry> matchingEntries(const std::map<std::string, std::vector<GrantEntry>>& table,
@@ -47,34 +43,24 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 Error forbiddenPath(const fs::path& path) { return {"forbidden path: " + path.string()}; }
 
 bool isFileUrl(const std::string& text) {
-  GPtr<char> scheme(g_uri_parse_scheme(text.c_str()), &g_free);
-  return scheme && g_ascii_strcasecmp(scheme.get(), "file") == 0;
+  g_autofree char* scheme = g_uri_parse_scheme(text.c_str());
+  return scheme && g_ascii_strcasecmp(scheme, "file") == 0;
 }
 
 // A "file:" URL of this machine as a plain path; any other text is a plain path already. A single
 // letter before ":" is a drive, not a scheme, so "C:/x" stays a plain (relative) path here.
 Result<std::string> plainPath(const std::string& text) {
   if (!isFileUrl(text)) return text;
-  char* hostname = nullptr;
-  GError* error = nullptr;
-  GPtr<char> path(g_filename_from_uri(text.c_str(), &hostname, &error), &g_free);
-  GPtr<char> host(hostname, &g_free);
-  if (!path) {
-    Error failure{"invalid file URL " + text + ": " + error->message};
-    g_error_free(error);
-    return failure;
-  }
-  if (host && g_ascii_strcasecmp(host.get(), "localhost") != 0) return forbiddenPath(text);
-  return std::string(path.get());
-}
-
-bool matchesAnyUrl(const std::vector<std::string>& patterns, std::string_view url) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return textGlobMatches(pattern, url); });
+  g_autofree char* host = nullptr;
+  g_autoptr(GError) error = nullptr;
+  g_autofree char* path = g_filename_from_uri(text.c_str(), &host, &error);
+  if (!path) return Error{"invalid file URL " + text + ": " + error->message};
+  if (host && g_ascii_strcasecmp(host, "localhost") != 0) return forbiddenPath(text);
+  return std::string(path);
 }
 
 bool scopeAdmitsUrl(const UrlScope& scope, std::string_view url) {
-  return !matchesAnyUrl(scope.deny, url) && matchesAnyUrl(scope.allow, url);
+  return !anyPatternMatches(scope.deny, url) && anyPatternMatches(scope.allow, url);
 }
 
 // A resolved address never holds raw spaces or control characters; the parser would let some through.
@@ -86,25 +72,27 @@ bool isUrlText(std::string_view url) {
 }
 
 std::optional<std::string> reserialised(const std::string& url) {
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr),
-                                                       &g_uri_unref);
+  g_autoptr(GUri) parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
   if (!parsed) return std::nullopt;
-  GPtr<char> text(g_uri_to_string(parsed.get()), &g_free);
-  return std::string(text.get());
+  g_autofree char* text = g_uri_to_string(parsed);
+  return std::string(text);
 }
 
 }  // namespace
 
+Error commandNotAllowed(std::string_view operation) {
+  return {"Command " + std::string(operation) + " not allowed by ACL"};
+}
+
 Result<std::vector<GrantEntry>> checkCall(const AccessPolicy& policy, std::string_view operation,
                                           std::string_view windowLabel, std::string_view webViewLabel,
                                           bool fromServedPage) {
-  const Error refusal{"Command " + std::string(operation) + " not allowed by ACL"};
   if (!matchingEntries(policy.denials, operation, windowLabel, webViewLabel, fromServedPage).empty()) {
-    return refusal;
+    return commandNotAllowed(operation);
   }
   std::vector<GrantEntry> granted =
       matchingEntries(policy.grants, operation, windowLabel, webViewLabel, fromServedPage);
-  if (granted.empty()) return refusal;
+  if (granted.empty()) return commandNotAllowed(operation);
   return granted;
 }
 
@@ -123,12 +111,11 @@ PathScope combinedScope(const AccessPolicy& policy, std::span<const GrantEntry> 
 Result<fs::path> checkPath(std::string_view path, const std::optional<fs::path>& baseDirectory,
                            const ResolvedPathScope& scope) {
   if (path.find('\0') != std::string_view::npos) return Error{"unsafe path: a path must not hold a NUL byte"};
-  Result<std::string> plain = plainPath(std::string(path));
-  if (!plain) return Error{plain.error()};
-  if (hasParentReference(plain.value())) {
+  std::string plain = TRY(plainPath(std::string(path)));
+  if (hasParentReference(plain)) {
     return Error{"unsafe path " + std::string(path) + ": rewrite the path without \"..\" components"};
   }
-  fs::path requested(withForwardSlashes(plain.value()));
+  fs::path requested(withForwardSlashes(plain));
   if (baseDirectory && requested.is_relative()) requested = *baseDirectory / requested;
   requested = requested.lexically_normal();
   std::optional<fs::path> admitted = admittedEntry(scope, requested);

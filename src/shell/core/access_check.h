@@ -13,7 +13,10 @@
 
 namespace shell {
 
-// The grant entries of `operation` that admit the caller, or "Command <operation> not allowed by ACL".
+// The refusal of a call the policy or the enabled extensions do not allow.
+Error commandNotAllowed(std::string_view operation);
+
+// The grant entries of `operation` that admit the caller, or the refusal of commandNotAllowed.
 // The labels and `fromServedPage` come from the web view that delivered the call, never from its payload.
 Result<std::vector<GrantEntry>> checkCall(const AccessPolicy& policy, std::string_view operation,
                                           std::string_view windowLabel, std::string_view webViewLabel,

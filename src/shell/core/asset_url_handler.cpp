@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,9 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-using GPtr = std::unique_ptr<T, decltype(&g_free)>;
-
 HttpResponse bare(int status) {
   return {status, {{"Access-Control-Allow-Origin", std::string(pageOrigin)}}, {}, {}};
 }
@@ -32,10 +28,9 @@ HttpResponse bare(int status) {
 std::optional<std::string> decodedPath(std::string_view encoded) {
   encoded = encoded.substr(0, encoded.find_first_of("?#"));
   if (encoded.find('\0') != std::string_view::npos) return std::nullopt;
-  GPtr<char> decoded(g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr),
-                     &g_free);
-  if (!decoded || !g_utf8_validate(decoded.get(), -1, nullptr)) return std::nullopt;
-  return std::string(decoded.get());
+  g_autofree char* decoded = g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr);
+  if (!decoded || !g_utf8_validate(decoded, -1, nullptr)) return std::nullopt;
+  return std::string(decoded);
 }
 
 int statusForOpenError(int code) {
@@ -94,8 +89,8 @@ void appendText(std::vector<std::uint8_t>& body, std::string_view text) {
 }
 
 HttpResponse multipart(const FileBody& file, const std::vector<ByteRange>& ranges, const std::string& type) {
-  GPtr<char> uuid(g_uuid_string_random(), &g_free);
-  const std::string boundary = uuid.get();
+  g_autofree char* uuid = g_uuid_string_random();
+  const std::string boundary = uuid;
   std::vector<std::uint8_t> body;
   for (ByteRange range : ranges) {
     std::optional<std::vector<std::uint8_t>> bytes = readAt(file, range.first, range.last - range.first + 1);

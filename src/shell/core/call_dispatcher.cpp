@@ -7,6 +7,7 @@
 
 #include "shell/core/access_check.h"
 #include "shell/core/call_arguments.h"
+#include "shell/core/extensions.h"
 #include "shell/core/file_access.h"
 #include "shell/core/json_limits.h"
 
@@ -38,11 +39,6 @@ struct Operation {
 
 CallValue nothing() { return {nullptr, std::nullopt}; }
 
-template <class T>
-CallResult fail(const Result<T>& result) {
-  return Error{result.error()};
-}
-
 // Where a file operation looks: the base directory its options name (if any) and the scopes it may reach.
 struct FileTarget {
   std::optional<fs::path> base;
@@ -54,20 +50,15 @@ Result<FileTarget> fileTarget(const nlohmann::json& options, const OperationEnv&
   if (options.is_null()) return target;
   if (!options.is_object()) return Error{"options must be an object"};
   if (!options.contains("baseDir")) return target;
-  Result<std::string> name = stringArgument(options, "baseDir");
-  if (!name) return Error{name.error()};
-  Result<fs::path> base = resolveBaseDirectory(name.value(), env.resourceDir);
-  if (!base) return Error{base.error()};
-  target.base = base.value();
+  std::string name = TRY(stringArgument(options, "baseDir"));
+  target.base = TRY(resolveBaseDirectory(name, env.resourceDir));
   return target;
 }
 
 CallResult resolveResourceDir(const Call& call, const OperationEnv& env) {
-  Result<std::string> directory = stringArgument(call.args, "directory");
-  if (!directory) return fail(directory);
-  Result<fs::path> resolved = resolveBaseDirectory(directory.value(), env.resourceDir);
-  if (!resolved) return fail(resolved);
-  return CallValue{resolved.value().string(), std::nullopt};
+  std::string directory = TRY(stringArgument(call.args, "directory"));
+  fs::path resolved = TRY(resolveBaseDirectory(directory, env.resourceDir));
+  return CallValue{resolved.string(), std::nullopt};
 }
 
 // Bounds of a path to resolve: it runs on the main thread, and a longer path names no file anyway.
@@ -90,20 +81,13 @@ CallResult resolvePathSegments(const Call& call, const OperationEnv&) {
   if (length > maxPathLength) {
     return Error{"argument paths is longer than " + std::to_string(maxPathLength) + " characters"};
   }
-  Result<std::string> joined = resolvePath(segments);
-  if (!joined) return fail(joined);
-  return CallValue{joined.value(), std::nullopt};
+  return CallValue{TRY(resolvePath(segments)), std::nullopt};
 }
 
 CallResult readResourceText(const Call& call, const OperationEnv& env) {
-  Result<std::string> path = stringArgument(call.args, "path");
-  if (!path) return fail(path);
-  Result<FileTarget> target = fileTarget(call.args.value("options", nlohmann::json()), env);
-  if (!target) return fail(target);
-  Result<std::vector<std::uint8_t>> bytes =
-      env.files.read(path.value(), target.value().base, target.value().scope);
-  if (!bytes) return fail(bytes);
-  return CallValue{nullptr, std::move(bytes).value()};
+  std::string path = TRY(stringArgument(call.args, "path"));
+  FileTarget target = TRY(fileTarget(call.args.value("options", nlohmann::json()), env));
+  return CallValue{nullptr, TRY(env.files.read(path, target.base, target.scope))};
 }
 
 // The body is the file's bytes; path and options travel beside it, the path percent-encoded.
@@ -111,112 +95,83 @@ CallResult writeResourceText(const Call& call, const OperationEnv& env) {
   if (!call.body) return Error{"missing body: the file's bytes travel as the call's raw body"};
   auto path = call.headers.find("path");
   if (path == call.headers.end()) return Error{"missing argument path"};
-  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(path->second.c_str(), nullptr), &g_free);
+  g_autofree char* decoded = g_uri_unescape_string(path->second.c_str(), nullptr);
   if (!decoded) return Error{"argument path is not a percent-encoded path"};
   nlohmann::json options;
   if (auto text = call.headers.find("options"); text != call.headers.end()) {
-    Result<nlohmann::json> parsed = parseBoundedJson(text->second);
-    if (!parsed) return fail(parsed);
-    options = std::move(parsed).value();
+    options = TRY(parseBoundedJson(text->second));
   }
-  Result<FileTarget> target = fileTarget(options, env);
-  if (!target) return fail(target);
-  Status written = env.files.write(decoded.get(), target.value().base, target.value().scope, *call.body);
-  if (!written) return fail(written);
+  FileTarget target = TRY(fileTarget(options, env));
+  TRY(env.files.write(decoded, target.base, target.scope, *call.body));
   return nothing();
 }
 
 // The page keeps an unusable settings file aside with it. Both paths are checked like any file path.
 CallResult renameResourceFile(const Call& call, const OperationEnv& env) {
-  Result<std::string> from = stringArgument(call.args, "from");
-  if (!from) return fail(from);
-  Result<std::string> to = stringArgument(call.args, "to");
-  if (!to) return fail(to);
-  Result<FileTarget> target = fileTarget(call.args.value("options", nlohmann::json()), env);
-  if (!target) return fail(target);
-  Status renamed = env.files.rename(from.value(), to.value(), target.value().base, target.value().scope);
-  if (!renamed) return fail(renamed);
+  std::string from = TRY(stringArgument(call.args, "from"));
+  std::string to = TRY(stringArgument(call.args, "to"));
+  FileTarget target = TRY(fileTarget(call.args.value("options", nlohmann::json()), env));
+  TRY(env.files.rename(from, to, target.base, target.scope));
   return nothing();
 }
 
 CallResult windowOuterSize(const Call& call, const OperationEnv& env) {
-  Result<std::string> label = stringArgument(call.args, "label");
-  if (!label) return fail(label);
-  Result<WindowSize> size = env.windows.outerSize(label.value());
-  if (!size) return fail(size);
-  return CallValue{{{"width", size.value().width}, {"height", size.value().height}}, std::nullopt};
+  std::string label = TRY(stringArgument(call.args, "label"));
+  WindowSize size = TRY(env.windows.outerSize(label));
+  return CallValue{{{"width", size.width}, {"height", size.height}}, std::nullopt};
 }
 
 CallResult windowScaleFactor(const Call& call, const OperationEnv& env) {
-  Result<std::string> label = stringArgument(call.args, "label");
-  if (!label) return fail(label);
-  Result<double> scale = env.windows.scaleFactor(label.value());
-  if (!scale) return fail(scale);
-  return CallValue{scale.value(), std::nullopt};
+  std::string label = TRY(stringArgument(call.args, "label"));
+  return CallValue{TRY(env.windows.scaleFactor(label)), std::nullopt};
 }
 
 CallResult setWindowTitle(const Call& call, const OperationEnv& env) {
-  Result<std::string> label = stringArgument(call.args, "label");
-  if (!label) return fail(label);
-  Result<std::string> title = stringArgument(call.args, "title");
-  if (!title) return fail(title);
+  std::string label = TRY(stringArgument(call.args, "label"));
+  std::string title = TRY(stringArgument(call.args, "title"));
   // The window system takes the title as C text, which would end at a NUL.
-  if (title.value().find('\0') != std::string::npos) {
-    return Error{"argument title must not hold a NUL character"};
-  }
-  Status done = env.windows.setTitle(label.value(), title.value());
-  if (!done) return fail(done);
+  if (title.find('\0') != std::string::npos) return Error{"argument title must not hold a NUL character"};
+  TRY(env.windows.setTitle(label, title));
   return nothing();
 }
 
 CallResult showWindow(const Call& call, const OperationEnv& env) {
-  Result<std::string> label = stringArgument(call.args, "label");
-  if (!label) return fail(label);
-  Status done = env.windows.show(label.value());
-  if (!done) return fail(done);
+  std::string label = TRY(stringArgument(call.args, "label"));
+  TRY(env.windows.show(label));
   return nothing();
 }
 
 CallResult setWindowSize(const Call& call, const OperationEnv& env) {
-  Result<std::string> label = stringArgument(call.args, "label");
-  if (!label) return fail(label);
-  Result<double> width = numberArgument(call.args, "width");
-  if (!width) return fail(width);
-  Result<double> height = numberArgument(call.args, "height");
-  if (!height) return fail(height);
-  Status done = env.windows.setSize(label.value(), {width.value(), height.value()});
-  if (!done) return fail(done);
+  std::string label = TRY(stringArgument(call.args, "label"));
+  double width = TRY(numberArgument(call.args, "width"));
+  double height = TRY(numberArgument(call.args, "height"));
+  TRY(env.windows.setSize(label, {width, height}));
   return nothing();
 }
 
 CallResult openExternal(const Call& call, const OperationEnv& env) {
-  Result<std::string> url = stringArgument(call.args, "url");
-  if (!url) return fail(url);
+  std::string url = TRY(stringArgument(call.args, "url"));
   std::optional<std::string> program;
   if (call.args.contains("with") && !call.args["with"].is_null()) {
-    Result<std::string> named = stringArgument(call.args, "with");
-    if (!named) return fail(named);
-    program = named.value();
+    program = TRY(stringArgument(call.args, "with"));
   }
-  Result<std::string> checked = checkUrl(env.policy.linkOpenerScope, url.value(), program);
-  if (!checked) return fail(checked);
-  Status opened = env.windows.openUrl(checked.value());
-  if (!opened) return fail(opened);
+  std::string checked = TRY(checkUrl(env.policy.linkOpenerScope, url, program));
+  TRY(env.windows.openUrl(checked));
   return nothing();
 }
 
 constexpr Operation operations[] = {
     {"resolveResourceDir", builtIn, false, resolveResourceDir},
     {"resolvePath", builtIn, false, resolvePathSegments},
-    {"readResourceText", "FileAccess", true, readResourceText},
-    {"writeResourceText", "FileAccess", true, writeResourceText},
-    {"renameResourceFile", "FileAccess", true, renameResourceFile},
+    {"readResourceText", fileAccessExtension, true, readResourceText},
+    {"writeResourceText", fileAccessExtension, true, writeResourceText},
+    {"renameResourceFile", fileAccessExtension, true, renameResourceFile},
     {"windowOuterSize", builtIn, false, windowOuterSize},
     {"windowScaleFactor", builtIn, false, windowScaleFactor},
     {"setWindowTitle", builtIn, false, setWindowTitle},
     {"showWindow", builtIn, false, showWindow},
     {"setWindowSize", builtIn, false, setWindowSize},
-    {"openExternal", "LinkOpener", false, openExternal},
+    {"openExternal", linkOpenerExtension, false, openExternal},
 };
 
 }  // namespace
@@ -260,7 +215,7 @@ void CallDispatcher::dispatch(Call call, CallReply reply) {
       checkCall(state_->policy, call.command, caller.windowLabel, caller.webViewLabel, caller.fromServedPage);
   if (!grants) return reply(Error{grants.error()});
   const Operation* operation = state_->find(call.command);
-  if (!operation) return reply(Error{"Command " + call.command + " not allowed by ACL"});
+  if (!operation) return reply(commandNotAllowed(call.command));
 
   auto env = std::make_shared<OperationEnv>(OperationEnv{
       state_->policy, state_->resourceDir, std::move(grants).value(), state_->windows, *state_->files});

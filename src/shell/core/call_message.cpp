@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "shell/core/json_limits.h"
 
@@ -31,9 +30,9 @@ Result<std::vector<std::uint8_t>> decodeBody(std::string_view text) {
   if (!isBase64(text)) return Error{"malformed call: body is not valid Base64"};
   const std::string terminated(text);
   gsize size = 0;
-  std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(terminated.c_str(), &size), &g_free);
+  g_autofree guchar* bytes = g_base64_decode(terminated.c_str(), &size);
   if (size > maxTransferBytes) return Error{"call body too large"};
-  return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+  return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
 Result<std::map<std::string, std::string>> decodeHeaders(const json& headers) {
@@ -56,23 +55,16 @@ const json& member(const json& message, const char* name) {
 
 Result<Call> decodeCallMessage(std::string_view text, std::optional<std::string_view> body) {
   // The envelope adds one level to what the arguments may take.
-  Result<json> parsed = parseBoundedJson(text, maxJsonDepth + 1);
-  if (!parsed) return Error{parsed.error()};
-  const json& message = parsed.value();
+  const json message = TRY(parseBoundedJson(text, maxJsonDepth + 1));
   if (!message.is_object()) return Error{"malformed call: not an object"};
   const json& command = member(message, "command");
   if (!command.is_string()) return Error{"malformed call: command must be a string"};
   const json& args = member(message, "args");
   if (!args.is_object()) return Error{"malformed call: args must be an object"};
-  Result<std::map<std::string, std::string>> headers = decodeHeaders(member(message, "headers"));
-  if (!headers) return Error{headers.error()};
+  std::map<std::string, std::string> headers = TRY(decodeHeaders(member(message, "headers")));
 
-  Call call{.command = command.get<std::string>(), .args = args, .headers = std::move(headers).value()};
-  if (body) {
-    Result<std::vector<std::uint8_t>> bytes = decodeBody(*body);
-    if (!bytes) return Error{bytes.error()};
-    call.body = std::move(bytes).value();
-  }
+  Call call{.command = command.get<std::string>(), .args = args, .headers = std::move(headers)};
+  if (body) call.body = TRY(decodeBody(*body));
   return call;
 }
 
@@ -81,8 +73,8 @@ std::string encodeCallReply(const CallResult& result) {
     // Base64 needs no escape in a JSON string, and a file's worth of it is too long to pass through the
     // serialiser on the main thread.
     const std::vector<std::uint8_t>& bytes = *result.value().bytes;
-    std::unique_ptr<gchar, decltype(&g_free)> text(g_base64_encode(bytes.data(), bytes.size()), &g_free);
-    return std::string(R"({"bytes":")") + text.get() + "\"}";
+    g_autofree gchar* text = g_base64_encode(bytes.data(), bytes.size());
+    return std::string(R"({"bytes":")") + text + "\"}";
   }
   json answer = result ? json{{"value", result.value().json}} : json{{"error", result.error()}};
   // Paths and texts need not be UTF-8: invalid bytes go out replaced rather than failing the answer.

@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <array>
-#include <memory>
 
 namespace shell {
 
@@ -19,11 +18,11 @@ std::string contentTypeOf(std::string_view name, std::span<const std::uint8_t> h
     if (name.ends_with(extension)) return std::string(type);
   }
   std::string fileName(name);
-  std::unique_ptr<gchar, decltype(&g_free)> guessed(
-      g_content_type_guess(fileName.c_str(), head.data(), std::min(head.size(), sniffBytes), nullptr), &g_free);
-  std::unique_ptr<gchar, decltype(&g_free)> mime(g_content_type_get_mime_type(guessed.get()), &g_free);
+  g_autofree gchar* guessed =
+      g_content_type_guess(fileName.c_str(), head.data(), std::min(head.size(), sniffBytes), nullptr);
+  g_autofree gchar* mime = g_content_type_get_mime_type(guessed);
   if (!mime) return "application/octet-stream";
-  std::string type = mime.get();
+  std::string type = mime;
   // The shared MIME database names each Ogg codec apart; the web knows them all as one type.
   if (type.starts_with("audio/") && type.ends_with("+ogg")) return "audio/ogg";
   return type;

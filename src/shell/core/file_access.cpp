@@ -129,30 +129,27 @@ std::unique_lock<std::mutex> ResourceFiles::takeTurn() {
 Result<std::vector<std::uint8_t>> ResourceFiles::read(std::string_view path,
                                                       const std::optional<fs::path>& baseDirectory,
                                                       const PathScope& scope) const {
-  Result<fs::path> checked = checkPath(path, baseDirectory, resolvePathScope(scope, root_));
-  if (!checked) return Error{checked.error()};
-  std::variant<FileBody, int> opened = openRegularFile(*root_, checked.value());
-  if (const int* code = std::get_if<int>(&opened)) return openFailure(checked.value(), *code);
+  const fs::path checked = TRY(checkPath(path, baseDirectory, resolvePathScope(scope, root_)));
+  std::variant<FileBody, int> opened = openRegularFile(*root_, checked);
+  if (const int* code = std::get_if<int>(&opened)) return openFailure(checked, *code);
   const FileBody& file = std::get<FileBody>(opened);
   if (file.size() > maxTransferBytes) {
-    return Error{"file too large to read at path: " + checked.value().string() + " (" +
-                 std::to_string(file.size()) + " bytes, the limit is " + std::to_string(maxTransferBytes) +
-                 ")"};
+    return Error{"file too large to read at path: " + checked.string() + " (" + std::to_string(file.size()) +
+                 " bytes, the limit is " + std::to_string(maxTransferBytes) + ")"};
   }
   std::optional<std::vector<std::uint8_t>> bytes = readAt(file, 0, file.size());
-  if (!bytes) return Error{"failed to read file at path: " + checked.value().string()};
+  if (!bytes) return Error{"failed to read file at path: " + checked.string()};
   return std::move(*bytes);
 }
 
 Status ResourceFiles::write(std::string_view path, const std::optional<fs::path>& baseDirectory,
                             const PathScope& scope, std::span<const std::uint8_t> contents) {
-  Result<fs::path> checked = checkPath(path, baseDirectory, resolvePathScope(scope, root_));
-  if (!checked) return Error{checked.error()};
+  const fs::path checked = TRY(checkPath(path, baseDirectory, resolvePathScope(scope, root_)));
   std::unique_lock<std::mutex> turn = takeTurn();
-  std::variant<EntryFolder, int> folder = folderOf(*root_, checked.value());
-  if (const int* code = std::get_if<int>(&folder)) return writeFailure(checked.value(), *code);
+  std::variant<EntryFolder, int> folder = folderOf(*root_, checked);
+  if (const int* code = std::get_if<int>(&folder)) return writeFailure(checked, *code);
   if (int code = replaceInFolder(std::get<EntryFolder>(folder), contents); code != 0) {
-    return writeFailure(checked.value(), code);
+    return writeFailure(checked, code);
   }
   return success();
 }
@@ -160,22 +157,18 @@ Status ResourceFiles::write(std::string_view path, const std::optional<fs::path>
 Status ResourceFiles::rename(std::string_view from, std::string_view to,
                              const std::optional<fs::path>& baseDirectory, const PathScope& scope) {
   const ResolvedPathScope anchored = resolvePathScope(scope, root_);
-  Result<fs::path> source = checkPath(from, baseDirectory, anchored);
-  if (!source) return Error{source.error()};
-  Result<fs::path> target = checkPath(to, baseDirectory, anchored);
-  if (!target) return Error{target.error()};
+  const fs::path source = TRY(checkPath(from, baseDirectory, anchored));
+  const fs::path target = TRY(checkPath(to, baseDirectory, anchored));
   std::unique_lock<std::mutex> turn = takeTurn();
-  std::variant<EntryFolder, int> fromFolder = folderOf(*root_, source.value());
-  if (const int* code = std::get_if<int>(&fromFolder))
-    return renameFailure(source.value(), target.value(), *code);
-  std::variant<EntryFolder, int> toFolder = folderOf(*root_, target.value());
-  if (const int* code = std::get_if<int>(&toFolder))
-    return renameFailure(source.value(), target.value(), *code);
+  std::variant<EntryFolder, int> fromFolder = folderOf(*root_, source);
+  if (const int* code = std::get_if<int>(&fromFolder)) return renameFailure(source, target, *code);
+  std::variant<EntryFolder, int> toFolder = folderOf(*root_, target);
+  if (const int* code = std::get_if<int>(&toFolder)) return renameFailure(source, target, *code);
   // Neither name is followed: a link is moved, or replaced, itself.
   const EntryFolder& moved = std::get<EntryFolder>(fromFolder);
   const EntryFolder& into = std::get<EntryFolder>(toFolder);
   if (::renameat(moved.fd.get(), moved.name.c_str(), into.fd.get(), into.name.c_str()) != 0) {
-    return renameFailure(source.value(), target.value(), errno);
+    return renameFailure(source, target, errno);
   }
   return success();
 }

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <memory>
 #include <sstream>
 
 #include "shell/core/content_type.h"
@@ -17,10 +16,9 @@ constexpr std::string_view startPage = "index.html";
 std::string requestedPath(std::string_view requestPath) {
   std::string_view path = requestPath.substr(0, requestPath.find_first_of("?#"));
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_segment(path.data(), path.data() + path.size(), nullptr),
-                                                   &g_free);
+  g_autofree char* decoded = g_uri_unescape_segment(path.data(), path.data() + path.size(), nullptr);
   // A path that does not decode names no file; it falls back to the start page like any other.
-  std::string result = decoded ? decoded.get() : "";
+  std::string result = decoded ? decoded : "";
   if (result.starts_with('/')) result.erase(0, 1);
   return result.empty() ? std::string(startPage) : result;
 }

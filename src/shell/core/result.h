@@ -34,4 +34,12 @@ using Status = Result<std::monostate>;
 
 inline Status success() { return std::monostate{}; }
 
+// The value of a Result; on an error, the enclosing function (which returns a Result) returns that error.
+#define TRY(expression)                                 \
+  ({                                                    \
+    auto tried_ = (expression);                         \
+    if (!tried_) return ::shell::Error{tried_.error()}; \
+    std::move(tried_).value();                          \
+  })
+
 }  // namespace shell

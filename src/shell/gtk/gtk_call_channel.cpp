@@ -7,7 +7,7 @@
 
 #include "shell/core/call_message.h"
 #include "shell/core/endpoints.h"
-#include "shell/gtk/gtk_window_host.h"
+#include "shell/gtk/gtk_bridge_script.h"
 
 namespace shell::gtk {
 
@@ -15,81 +15,24 @@ namespace {
 
 constexpr const char* channelName = "viewerCall";
 
-// Calls and answers cross as JSON text: the bridge serialises the call itself, so an argument that can't
-// be sent (cyclic, too deep) rejects at once in the page. Raw bytes travel as Base64 both ways, a body
-// beside the call's text.
-constexpr const char* bridgeTemplate = R"js((() => {
-  const channel = window.webkit.messageHandlers.viewerCall;
-  const label = @LABEL@;
-  const assetEndpoint = @ASSET@;
-  const toBase64 = (data) => {
-    const bytes = ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : new Uint8Array(data);
-    let text = "";
-    for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
-    return btoa(text);
-  };
-  const fromBase64 = (text) => {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let at = 0; at < binary.length; at++) bytes[at] = binary.charCodeAt(at);
-    return bytes;
-  };
-  const invoke = async (command, args = {}, options = {}) => {
-    const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const message = {};
-    try {
-      message.call = JSON.stringify({ command, args: raw ? {} : args, headers: options.headers ?? {} });
-    } catch (error) {
-      throw `call ${command} cannot be sent: ${error}`;
-    }
-    if (raw) message.body = toBase64(args);
-    const answer = JSON.parse(await channel.postMessage(message));
-    if ("error" in answer) throw answer.error;
-    return "bytes" in answer ? fromBase64(answer.bytes) : answer.value;
-  };
-  Object.defineProperty(window, "viewerShell", {
-    value: Object.freeze({
-      invoke,
-      currentWindow: () => ({ label }),
-      toAssetUrl: (path) => assetEndpoint + encodeURIComponent(path),
-    }),
-  });
-})();
-)js";
-
-std::string replaceAll(std::string text, std::string_view marker, const std::string& value) {
-  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
-    text.replace(at, marker.size(), value);
-  }
-  return text;
-}
-
 // The string member `name` of the message, NUL characters and all: none when undefined, refused when of
 // another type.
 Result<std::optional<std::string>> textMember(JSCValue* message, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(message, name);
-  std::optional<std::string> text;
-  if (jsc_value_is_string(member)) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(member);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    text = size ? std::string(data, size) : std::string();
-    g_bytes_unref(bytes);
-  }
-  bool absent = jsc_value_is_undefined(member);
-  g_object_unref(member);
-  if (!text && !absent) return Error{std::string("malformed call: ") + name + " must be text"};
-  return text;
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(message, name);
+  if (jsc_value_is_undefined(member)) return std::optional<std::string>();
+  if (!jsc_value_is_string(member)) return Error{std::string("malformed call: ") + name + " must be text"};
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(member);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return std::optional(size ? std::string(data, size) : std::string());
 }
 
 Result<Call> decodeCall(JSCValue* message) {
   if (!jsc_value_is_object(message)) return Error{"malformed call: not an object"};
-  Result<std::optional<std::string>> text = textMember(message, "call");
-  if (!text) return Error{text.error()};
-  if (!text.value()) return Error{"malformed call: call must be text"};
-  Result<std::optional<std::string>> body = textMember(message, "body");
-  if (!body) return Error{body.error()};
-  return decodeCallMessage(*text.value(), body.value());
+  std::optional<std::string> text = TRY(textMember(message, "call"));
+  if (!text) return Error{"malformed call: call must be text"};
+  std::optional<std::string> body = TRY(textMember(message, "body"));
+  return decodeCallMessage(*text, body);
 }
 
 gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -98,9 +41,8 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   webkit_script_message_reply_ref(reply);
   auto answer = [context, reply](CallResult result) {
-    JSCValue* value = jsc_value_new_string(context, encodeCallReply(result).c_str());
+    g_autoptr(JSCValue) value = jsc_value_new_string(context, encodeCallReply(result).c_str());
     webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   };
@@ -121,8 +63,10 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 }  // namespace
 
 std::string bridgeScript(const std::string& windowLabel) {
-  std::string script = replaceAll(bridgeTemplate, "@LABEL@", nlohmann::json(windowLabel).dump());
-  return replaceAll(script, "@ASSET@", nlohmann::json(std::string(assetEndpoint)).dump());
+  const nlohmann::json settings = {
+      {"channel", channelName}, {"label", windowLabel}, {"assetEndpoint", std::string(assetEndpoint)}};
+  // The line break ends a comment the source may close with.
+  return "(" + std::string(bridgeSource) + "\n)(" + settings.dump() + ");\n";
 }
 
 void attachCallChannel(ShellState& state, ShellWindow& window, WebKitUserContentManager* content) {
@@ -131,14 +75,6 @@ void attachCallChannel(ShellState& state, ShellWindow& window, WebKitUserContent
                         G_CALLBACK(onMessage), new std::pair<ShellState*, ShellWindow*>(&state, &window),
                         +[](gpointer data, GClosure*) { delete static_cast<std::pair<ShellState*, ShellWindow*>*>(data); },
                         GConnectFlags(0));
-}
-
-std::unique_ptr<CallDispatcher> createDispatcher(ShellState& state) {
-  state.windowHost = std::make_unique<GtkWindowHost>(state);
-  std::vector<std::string> extensions;
-  for (const Extension& extension : state.extensions) extensions.push_back(extension.name);
-  return std::make_unique<CallDispatcher>(state.context.accessPolicy, state.resourceDir, extensions,
-                                          *state.windowHost, runOnWorker);
 }
 
 }  // namespace shell::gtk

@@ -26,12 +26,12 @@ gboolean decideDestination(WebKitDownload* download, const char* suggestedName, 
   g_object_ref(download);
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
                      auto* download = static_cast<WebKitDownload*>(data);
-                     char* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
-                                                                 : nullptr;
+                     g_autofree char* uri = response == GTK_RESPONSE_ACCEPT
+                                                ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
+                                                : nullptr;
                      if (uri) {
                        webkit_download_set_allow_overwrite(download, TRUE);  // the dialog asked already
                        webkit_download_set_destination(download, uri);
-                       g_free(uri);
                      } else {
                        webkit_download_cancel(download);
                      }
@@ -46,7 +46,7 @@ gboolean decideDestination(WebKitDownload* download, const char* suggestedName, 
 }  // namespace
 
 void askWhereDownloadsGo(ShellState& state) {
-  g_signal_connect(webkit_web_context_get_default(), "download-started",
+  g_signal_connect(state.webContext, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
                      g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), data);
                    }),

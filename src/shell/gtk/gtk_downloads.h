@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_shell_state.h"
 
 namespace shell::gtk {
 

@@ -8,6 +8,7 @@
 #include "shell/core/endpoints.h"
 #include "shell/core/page_server.h"
 #include "shell/core/path_scope.h"
+#include "shell/gtk/gtk_worker.h"
 
 namespace shell::gtk {
 
@@ -41,19 +42,17 @@ HttpRequest toHttpRequest(WebKitURISchemeRequest* request, std::string_view endp
 }
 
 void finish(WebKitURISchemeRequest* request, HttpResponse response) {
-  GInputStream* stream;
+  g_autoptr(GInputStream) stream = nullptr;
   gint64 length;
   if (response.file) {
     length = static_cast<gint64>(response.file->size());
     stream = g_unix_input_stream_new(response.file->release(), TRUE);
   } else {
     length = static_cast<gint64>(response.body.size());
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
     stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
   }
-  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
+  g_autoptr(WebKitURISchemeResponse) answer = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(answer, response.status, reasonPhrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const HttpHeader& header : response.headers) {
@@ -64,7 +63,6 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
   }
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
 }
 
 void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -74,46 +72,32 @@ void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
   finish(request, servePage(state->context.assets, state->context.config.contentSecurityPolicy, path));
 }
 
-struct AssetJob {
-  HttpRequest request;
-  const ResolvedPathScope* scope;
-  HttpResponse response;
-};
-
-// Disk work runs on a worker thread; the request is finished back on the main loop.
+// Disk work runs on a worker thread; the request, held till then, is finished back on the main loop.
 void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* scope = static_cast<const ResolvedPathScope*>(data);
-  GTask* task = g_task_new(
-      request, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer) {
-        auto* job = static_cast<AssetJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
-        finish(WEBKIT_URI_SCHEME_REQUEST(source), std::move(job->response));
-        delete job;
-      },
-      nullptr);
-  g_task_set_task_data(task, new AssetJob{toHttpRequest(request, assetEndpoint), scope, {}}, nullptr);
-  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer taskData, GCancellable*) {
-    auto* job = static_cast<AssetJob*>(taskData);
-    job->response = handleAssetRequest(job->request, *job->scope);
-    g_task_return_pointer(task, job, nullptr);
-  });
-  g_object_unref(task);
+  g_object_ref(request);
+  runOnWorker(
+      [asked = toHttpRequest(request, assetEndpoint), scope] { return handleAssetRequest(asked, *scope); },
+      [request](HttpResponse response) {
+        finish(request, std::move(response));
+        g_object_unref(request);
+      });
 }
 
 }  // namespace
 
 Status registerSchemes(ShellState& state) {
-  WebKitWebContext* context = webkit_web_context_get_default();
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.webContext);
   std::string page(pageScheme), asset(assetScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, page.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, asset.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset.c_str());
 
   auto* scope = new ResolvedPathScope(resolvePathScope(state.context.config.assetUrlScope, state.resourceDir));
-  webkit_web_context_register_uri_scheme(context, page.c_str(), servePageRequest, &state, nullptr);
-  webkit_web_context_register_uri_scheme(context, asset.c_str(), serveAssetRequest, scope,
-                                         +[](gpointer data) { delete static_cast<ResolvedPathScope*>(data); });
+  webkit_web_context_register_uri_scheme(state.webContext, page.c_str(), servePageRequest, &state, nullptr);
+  webkit_web_context_register_uri_scheme(
+      state.webContext, asset.c_str(), serveAssetRequest, scope,
+      +[](gpointer data) { delete static_cast<ResolvedPathScope*>(data); });
   return success();
 }
 

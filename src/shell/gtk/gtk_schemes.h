@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_shell_state.h"
 
 namespace shell::gtk {
 
-// Registers the page origin and the asset-URL endpoint on the default web context.
+// Registers the page origin and the asset-URL endpoint on the shell's web context.
 Status registerSchemes(ShellState& state);
 
 }  // namespace shell::gtk

@@ -1,31 +1,18 @@
 // The event loop, the web context and the start-up windows.
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
-#include "shell/gtk/gtk_app.h"
-#include "shell/gtk/gtk_call_channel.h"
+#include "shell/core/fatal.h"
+#include "shell/gtk/gtk_dispatcher.h"
 #include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_schemes.h"
+#include "shell/gtk/gtk_shell_state.h"
 #include "shell/gtk/gtk_window.h"
 
 namespace shell {
 
 namespace gtk {
-
-void fatal(const std::string& message) {
-  std::cerr << message << std::endl;
-  std::exit(101);
-}
-
-ShellWindow* ShellState::findWindow(const std::string& label) const {
-  for (const auto& window : windows) {
-    if (window->label == label) return window.get();
-  }
-  return nullptr;
-}
 
 namespace {
 
@@ -65,11 +52,12 @@ void ShellBuilder::run(AppContext context) {
   if (!folder) fatal("error while running application: " + folder.error());
   state->resourceDir = folder.value();
   state->dispatcher = createDispatcher(*state);
+  state->webContext = webkit_web_context_new();
 
   // Every page and picture comes from the program itself or the resource directory, so nothing is
   // worth keeping after its last use: each composition loads its pictures anew, and a cache would
   // only hold the decoded pictures of earlier ones.
-  webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(state->webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   Status schemes = registerSchemes(*state);
   if (!schemes) fatal("error while running application: " + schemes.error());
   askWhereDownloadsGo(*state);

@@ -58,7 +58,7 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   attachCallChannel(state, *shellWindow, content);
 
   shellWindow->webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
-                                                      "web-context", webkit_web_context_get_default(), nullptr));
+                                                      "web-context", state.webContext, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(shellWindow->webView);
   webkit_settings_set_enable_javascript(settings, !spec.scriptingDisabled);

@@ -9,86 +9,49 @@ Result<GtkWindow*> GtkWindowHost::window(const std::string& label) const {
 }
 
 Status GtkWindowHost::setTitle(const std::string& label, const std::string& title) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  gtk_window_set_title(target.value(), title.c_str());
+  GtkWindow* target = TRY(window(label));
+  gtk_window_set_title(target, title.c_str());
   return success();
 }
 
 Status GtkWindowHost::show(const std::string& label) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  gtk_widget_show(GTK_WIDGET(target.value()));
-  gtk_window_present(target.value());
+  GtkWindow* target = TRY(window(label));
+  gtk_widget_show(GTK_WIDGET(target));
+  gtk_window_present(target);
   return success();
 }
 
 Result<WindowSize> GtkWindowHost::outerSize(const std::string& label) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(target.value()));
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(target.value()));
+  GtkWindow* target = TRY(window(label));
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(target));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(target));
   GdkRectangle frame{};
   if (surface && gdk_window_is_visible(surface)) {
     gdk_window_get_frame_extents(surface, &frame);
   } else {
-    gtk_window_get_size(target.value(), &frame.width, &frame.height);
+    gtk_window_get_size(target, &frame.width, &frame.height);
   }
   return WindowSize{static_cast<double>(frame.width) * scale, static_cast<double>(frame.height) * scale};
 }
 
 Result<double> GtkWindowHost::scaleFactor(const std::string& label) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
-  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(target.value())));
+  GtkWindow* target = TRY(window(label));
+  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(target)));
 }
 
 Status GtkWindowHost::setSize(const std::string& label, WindowSize logical) {
-  Result<GtkWindow*> target = window(label);
-  if (!target) return Error{target.error()};
+  GtkWindow* target = TRY(window(label));
   if (!(logical.width >= 1 && logical.height >= 1 && logical.width < 1e6 && logical.height < 1e6)) {
     return Error{"invalid window size"};
   }
-  gtk_window_resize(target.value(), static_cast<int>(logical.width), static_cast<int>(logical.height));
+  gtk_window_resize(target, static_cast<int>(logical.width), static_cast<int>(logical.height));
   return success();
 }
 
 Status GtkWindowHost::openUrl(const std::string& url) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    std::string message = error->message;
-    g_error_free(error);
-    return Error{message};
-  }
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return Error{error->message};
   return success();
-}
-
-namespace {
-
-struct WorkerJob {
-  std::function<CallResult()> job;
-  CallReply done;
-  std::optional<CallResult> result;
-};
-
-}  // namespace
-
-void runOnWorker(std::function<CallResult()> job, CallReply done) {
-  GTask* task = g_task_new(
-      nullptr, nullptr,
-      +[](GObject*, GAsyncResult* result, gpointer) {
-        auto* work = static_cast<WorkerJob*>(g_task_propagate_pointer(G_TASK(result), nullptr));
-        work->done(std::move(*work->result));
-        delete work;
-      },
-      nullptr);
-  g_task_set_task_data(task, new WorkerJob{std::move(job), std::move(done), std::nullopt}, nullptr);
-  g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
-    auto* work = static_cast<WorkerJob*>(data);
-    work->result = work->job();
-    g_task_return_pointer(task, work, nullptr);
-  });
-  g_object_unref(task);
 }
 
 }  // namespace shell::gtk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_shell_state.h"
 
 namespace shell::gtk {
 
@@ -19,8 +19,5 @@ class GtkWindowHost : public WindowHost {
   Result<GtkWindow*> window(const std::string& label) const;
   ShellState& state_;
 };
-
-// Runs a job on GLib's worker pool and hands its result back to the main loop.
-void runOnWorker(std::function<CallResult()> job, CallReply done);
 
 }  // namespace shell::gtk

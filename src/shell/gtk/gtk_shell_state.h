@@ -25,6 +25,8 @@ struct ShellState {
   AppContext context;
   std::vector<Extension> extensions;
   std::filesystem::path resourceDir;
+  // The one web context: the page's schemes, the downloads and every web view belong to it.
+  WebKitWebContext* webContext = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows;
   std::unique_ptr<WindowHost> windowHost;
   std::unique_ptr<CallDispatcher> dispatcher;
@@ -32,8 +34,5 @@ struct ShellState {
   // The window with this label, if it is still open.
   ShellWindow* findWindow(const std::string& label) const;
 };
-
-// Prints one line on standard error and ends the process with exit code 101.
-[[noreturn]] void fatal(const std::string& message);
 
 }  // namespace shell::gtk

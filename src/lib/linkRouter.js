@@ -1,8 +1,4 @@
-#include "lib/link_router_script.h"
-
-namespace app {
-
-const char* const linkRouterScript = R"js(window.addEventListener("click", (event) => {
+window.addEventListener("click", (event) => {
   if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
   const anchor = event.composedPath().find((node) => node.nodeName?.toUpperCase() === "A");
   if (!anchor || !anchor.href) return;
@@ -13,6 +9,3 @@ const char* const linkRouterScript = R"js(window.addEventListener("click", (even
     window.viewerShell.invoke("openExternal", { url: url.href });
   }
 });
-)js";
-
-}  // namespace app
