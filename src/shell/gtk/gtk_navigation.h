@@ -1,6 +1,8 @@
 #pragma once
 
-#include "shell/gtk/gtk_app.h"
+#include <webkit2/webkit2.h>
+
+#include <string>
 
 namespace shell::gtk {
 
