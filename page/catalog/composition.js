@@ -1,6 +1,6 @@
 import { catalog } from "./catalogTables.js";
 import { imagePaths } from "./imageLayers.js";
-import { isShellMode, resolvePath, resolveResourceDir, toAssetUrl } from "../screens/shellBridge.js";
+import { isShellMode, resolvePath, resolveResourceDir, toAssetUrl } from "../shellBridge.js";
 
 // Compositions are numbered per area and only the newest one started for an area may fill it,
 // so a slow older one never covers a newer picture. The view screen composes into the image

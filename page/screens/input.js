@@ -1,5 +1,5 @@
 // The viewer's own keys, and the presses, moves, wheel steps and touches over the image.
-import { isShellMode } from "./shellBridge.js";
+import { isShellMode } from "../shellBridge.js";
 import { isViewShown } from "./viewScreen.js";
 
 // A web platform reports a tap again as mouse events shortly after the touch ends.

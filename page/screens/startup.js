@@ -1,6 +1,6 @@
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { openExternalLink } from "./externalLinks.js";
-import { isShellMode } from "./shellBridge.js";
+import { isShellMode } from "../shellBridge.js";
 
 // The page modes are chosen by the presence of a query parameter, whatever its value.
 export function pageModes(search) {
