@@ -1,6 +1,7 @@
 import { catalog } from "./catalogTables.js";
 import { imagePaths } from "./imageLayers.js";
 import { isShellMode, resolvePath, resolveResourceDir, toAssetUrl } from "../shellBridge.js";
+import { imageLayer } from "../layers.js";
 
 // Compositions are numbered per area and only the newest one started for an area may fill it,
 // so a slow older one never covers a newer picture. The view screen composes into the image
@@ -46,7 +47,7 @@ function failureNotice() {
 }
 
 export const compositionMethods = {
-  async loadImage(key, selection, target = document.querySelector(".imageLayer")) {
+  async loadImage(key, selection, target = imageLayer()) {
     const area = target.jquery ? target[0] : target;
     const number = (newest.get(area) ?? 0) + 1;
     newest.set(area, number);

@@ -3,12 +3,13 @@ import "./batchModes.css";
 import { catalog } from "../catalog/catalogTables.js";
 import { sleep } from "../helpers.js";
 import { selectScreenMethods } from "./selectScreen.js";
+import { selectLayer } from "../layers.js";
 
 const panelsPerPage = 15;
 const pauseBetweenExports = 500;
 
 function appendPageBox(...children) {
-  return $("<div>").addClass("pdfPage").append(...children).appendTo(".selectLayer");
+  return $("<div>").addClass("pdfPage").append(...children).appendTo(selectLayer());
 }
 
 // Their laid-out height is fixed, so the image pages that follow can't reflow them.

@@ -1,6 +1,7 @@
 import "./selectScreen.css";
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { isGag } from "../catalog/rules.js";
+import { selectLayer } from "../layers.js";
 
 // The illustrator's page behind the credit line.
 export const creditUrl = "https://pellandry.example/";
@@ -41,7 +42,7 @@ const hovers = new WeakMap();
 export const selectScreenMethods = {
   makeSelectHead() {
     const area = $("<div>").addClass("selectArea");
-    $(".selectLayer").append($("<div>").addClass("title").text(catalogConfig.title), area);
+    $(selectLayer()).append($("<div>").addClass("title").text(catalogConfig.title), area);
     return area;
   },
 
@@ -68,7 +69,7 @@ export const selectScreenMethods = {
 
   makeSelectFooter() {
     const credit = $("<a>").attr({ href: creditUrl, target: "_blank" }).text("Pellandry");
-    $(".selectLayer").append(
+    $(selectLayer()).append(
       $("<div>").addClass("tail info"),
       $("<div>").addClass("tail").append("Illustrated by ", credit),
     );

@@ -1,6 +1,7 @@
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { openExternalLink } from "./externalLinks.js";
 import { isShellMode } from "../shellBridge.js";
+import { selectLayer, viewLayer } from "../layers.js";
 
 // The page modes are chosen by the presence of a query parameter, whatever its value.
 export function pageModes(search) {
@@ -36,8 +37,8 @@ export const startupMethods = {
   initEnv() {
     if (isShellMode()) document.addEventListener("click", openExternalLink);
     // Both observers stand before any element exists in their layers.
-    this.observeClickSound(document.querySelector(".selectLayer"));
-    this.observeClickSound(document.querySelector(".viewLayer"));
+    this.observeClickSound(selectLayer());
+    this.observeClickSound(viewLayer());
     this.preloadEffects();
   },
 
@@ -56,17 +57,17 @@ export const startupMethods = {
   },
 
   makeViewLayers() {
-    const viewLayer = $(".viewLayer").css("display", "none");
-    viewLayer.append($("<div>").addClass("imageLayer"), $("<div>").addClass("inputLayer"));
+    const view = $(viewLayer()).css("display", "none");
+    view.append($("<div>").addClass("imageLayer"), $("<div>").addClass("inputLayer"));
     this.initInput();
-    const popupLayer = $("<div>").addClass("popupLayer").appendTo(viewLayer);
-    this.makeSidePanels(popupLayer);
-    const configPanel = $("<div>").addClass("configPanel").appendTo(popupLayer);
-    this.initConfigInput(configPanel);
+    const popups = $("<div>").addClass("popupLayer").appendTo(view);
+    this.makeSidePanels(popups);
+    const panel = $("<div>").addClass("configPanel").appendTo(popups);
+    this.initConfigInput(panel);
   },
 
   // Showing or hiding the view and resizing the window all change the view layer's size.
   observeViewSize() {
-    new ResizeObserver(() => this.layOutView()).observe(document.querySelector(".viewLayer"));
+    new ResizeObserver(() => this.layOutView()).observe(viewLayer());
   },
 };
