@@ -41,9 +41,6 @@ async function layOutImagePages(app) {
 }
 
 export const batchModeMethods = {
-  // The pdf batch under way: both batches compose into the one image layer, so png waits for it.
-  pdfBatch: null,
-
   makeSelectHead() {
     const area = selectScreenMethods.makeSelectHead.call(this);
     if (this.pdf) appendPageBox(area.prev(".title"), area);

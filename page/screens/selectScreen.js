@@ -36,9 +36,6 @@ function thumbBox(markPanel) {
   return markPanel.querySelector(".thumb");
 }
 
-// The hover that is still going on, per thumbnail box; a composition of an ended hover is dropped.
-const hovers = new WeakMap();
-
 export const selectScreenMethods = {
   makeSelectHead() {
     const area = $("<div>").addClass("selectArea");
@@ -89,15 +86,15 @@ export const selectScreenMethods = {
     const state = this.settings[key];
     if (state.viewCount === 0) return;
     const hover = {};
-    hovers.set(box, hover);
+    this.hovers.set(box, hover);
     const picture = await this.loadImage(key, { ...state.sabun }, document.createElement("div"));
-    if (hovers.get(box) !== hover || !(picture instanceof HTMLCanvasElement)) return;
+    if (this.hovers.get(box) !== hover || !(picture instanceof HTMLCanvasElement)) return;
     $(picture).css("object-position", catalog[key].thumb ?? "top");
     box.append(picture);
   },
 
   endPreview(box) {
-    hovers.delete(box);
+    this.hovers.delete(box);
     $(box).children("canvas").remove();
   },
 };

@@ -10,10 +10,6 @@ export function pageModes(search) {
 }
 
 export const startupMethods = {
-  pdf: false,
-  png: false,
-  sel: false,
-
   async start() {
     this.initEnv();
     Object.assign(this, pageModes(location.search));

@@ -16,9 +16,6 @@ function setOpacity(elements, opacity) {
 }
 
 export const viewScreenMethods = {
-  // The opening in progress; a close or a newer opening replaces it.
-  opening: null,
-
   async viewStart(key) {
     if (this.key != null) return;
     this.key = key;
