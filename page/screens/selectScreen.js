@@ -36,18 +36,29 @@ function thumbBox(markPanel) {
   return markPanel.querySelector(".thumb");
 }
 
-export const selectScreenMethods = {
-  makeSelectHead() {
+// The selection screen's layout: the title, one area holding every panel, then the footer.
+export const screenLayout = {
+  head() {
     const area = $("<div>").addClass("selectArea");
     $(selectLayer()).append($("<div>").addClass("title").text(catalogConfig.title), area);
     return area;
   },
 
-  placeSelectPanel(area, key) {
-    area.append(this.makeSelectPanel(key));
+  place(app, area, key) {
+    area.append(app.makeSelectPanel(key));
     return area;
   },
 
+  footer() {
+    const credit = $("<a>").attr({ href: creditUrl, target: "_blank" }).text("Pellandry");
+    $(selectLayer()).append(
+      $("<div>").addClass("tail info"),
+      $("<div>").addClass("tail").append("Illustrated by ", credit),
+    );
+  },
+};
+
+export const selectScreenMethods = {
   makeSelectPanel(key) {
     const entry = catalog[key];
     const info = $("<div>").addClass("selectGrid").toggleClass("row3", entry.sabun === "");
@@ -62,14 +73,6 @@ export const selectScreenMethods = {
       .on("click", () => this.viewStart(key))
       .on("pointerenter", (event) => this.previewEntry(key, thumbBox(event.currentTarget)))
       .on("pointerleave", (event) => this.endPreview(thumbBox(event.currentTarget)));
-  },
-
-  makeSelectFooter() {
-    const credit = $("<a>").attr({ href: creditUrl, target: "_blank" }).text("Pellandry");
-    $(selectLayer()).append(
-      $("<div>").addClass("tail info"),
-      $("<div>").addClass("tail").append("Illustrated by ", credit),
-    );
   },
 
   updateMark() {

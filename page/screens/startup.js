@@ -1,6 +1,8 @@
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { openExternalLink } from "./externalLinks.js";
 import { isShellMode } from "../shellBridge.js";
+import { pdfLayout } from "./batchModes.js";
+import { screenLayout } from "./selectScreen.js";
 import { selectLayer, viewLayer } from "../layers.js";
 
 // The page modes are chosen by the presence of a query parameter, whatever its value.
@@ -39,17 +41,18 @@ export const startupMethods = {
   },
 
   makeSelectScreen() {
-    let area = this.makeSelectHead();
+    const layout = this.pdf ? pdfLayout : screenLayout;
+    let area = layout.head();
     let presets = 0;
     let combinations = 0;
     for (const [key, entry] of Object.entries(catalog)) {
       this.initSetting(key, entry);
       combinations += entry.sabunMax;
       presets += entry.changeList.length;
-      area = this.placeSelectPanel(area, key);
+      area = layout.place(this, area, key);
     }
     console.log("PNG枚数:" + presets + " 差分組合総数:" + combinations);
-    this.makeSelectFooter();
+    layout.footer();
   },
 
   makeViewLayers() {
