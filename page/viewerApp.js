@@ -27,7 +27,6 @@ export const viewerApp = {
   ...selectScreenMethods,
   ...viewScreenMethods,
   ...configPanelMethods,
-  // After the selection screen's methods: it takes over their layout hooks in pdf mode.
   ...batchModeMethods,
   ...viewTransformMethods,
   ...inputMethods,

@@ -19,5 +19,19 @@ export function viewerState() {
     updateList: [],
     pageOffsetY: 0,
     keyHandler: undefined,
+    // The page modes, from the query at start-up.
+    pdf: false,
+    png: false,
+    sel: false,
+    // The opening in progress; a close or a newer opening replaces it.
+    opening: null,
+    // The hover that is still going on, per thumbnail box; a composition of an ended hover is dropped.
+    hovers: new WeakMap(),
+    // The number of the newest composition started for each area: only that one may fill it.
+    newestComposition: new WeakMap(),
+    // The pdf batch under way: both batches compose into the one image layer, so png waits for it.
+    pdfBatch: null,
+    // The settings write last queued; the next one waits for it.
+    lastWrite: undefined,
   };
 }

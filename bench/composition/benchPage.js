@@ -6,7 +6,7 @@ import "../../page/main.js";
 import { viewerApp } from "../../page/viewerApp.js";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { imagePaths } from "../../page/catalog/imageLayers.js";
-import { isShellMode, readResourceBytes, writeResourceText } from "../../page/screens/shellBridge.js";
+import { isShellMode, readResourceBytes, writeResourceText } from "../../page/shellBridge.js";
 import { sleep } from "../../page/helpers.js";
 
 const warmUpClicks = 2;

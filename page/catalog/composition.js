@@ -1,12 +1,7 @@
 import { catalog } from "./catalogTables.js";
 import { imagePaths } from "./imageLayers.js";
-import { isShellMode, resolvePath, resolveResourceDir, toAssetUrl } from "../screens/shellBridge.js";
-
-// Compositions are numbered per area and only the newest one started for an area may fill it,
-// so a slow older one never covers a newer picture. The view screen composes into the image
-// area (the default); the hover preview passes its own element, so neither takes the other's
-// picture. A composition overtaken this way places nothing and resolves with null.
-const newest = new WeakMap();
+import { isShellMode, resolvePath, resolveResourceDir, toAssetUrl } from "../shellBridge.js";
+import { imageLayer } from "../layers.js";
 
 async function imageSource(path) {
   if (!isShellMode()) return { src: path, anonymous: false };
@@ -46,10 +41,14 @@ function failureNotice() {
 }
 
 export const compositionMethods = {
-  async loadImage(key, selection, target = document.querySelector(".imageLayer")) {
+  // Compositions are numbered per area and only the newest one started for an area may fill it,
+  // so a slow older one never covers a newer picture. The view screen composes into the image
+  // area (the default); the hover preview passes its own element, so neither takes the other's
+  // picture. A composition overtaken this way places nothing and resolves with null.
+  async loadImage(key, selection, target = imageLayer()) {
     const area = target.jquery ? target[0] : target;
-    const number = (newest.get(area) ?? 0) + 1;
-    newest.set(area, number);
+    const number = (this.newestComposition.get(area) ?? 0) + 1;
+    this.newestComposition.set(area, number);
     const { base, layers } = imagePaths(key, catalog[key], selection);
     let picture;
     try {
@@ -57,7 +56,7 @@ export const compositionMethods = {
     } catch {
       picture = failureNotice();
     }
-    if (newest.get(area) !== number) return null;
+    if (this.newestComposition.get(area) !== number) return null;
     area.replaceChildren(picture);
     return picture;
   },

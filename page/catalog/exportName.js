@@ -1,6 +1,7 @@
 import { catalogConfig } from "./catalogTables.js";
 import { firstGag, isGag } from "./rules.js";
 import { matchCodes, Timer } from "../helpers.js";
+import { imageLayer } from "../layers.js";
 
 const pngType = { description: "PNG Image", accept: { "image/png": [".png"] } };
 
@@ -23,7 +24,7 @@ function encodePng(canvas) {
 }
 
 function shownPicture() {
-  return document.querySelector(".imageLayer > canvas");
+  return imageLayer()?.querySelector(":scope > canvas") ?? null;
 }
 
 export const exportMethods = {

@@ -2,13 +2,14 @@
 import "./batchModes.css";
 import { catalog } from "../catalog/catalogTables.js";
 import { sleep } from "../helpers.js";
-import { selectScreenMethods } from "./selectScreen.js";
+import { screenLayout } from "./selectScreen.js";
+import { selectLayer } from "../layers.js";
 
 const panelsPerPage = 15;
 const pauseBetweenExports = 500;
 
 function appendPageBox(...children) {
-  return $("<div>").addClass("pdfPage").append(...children).appendTo(".selectLayer");
+  return $("<div>").addClass("pdfPage").append(...children).appendTo(selectLayer());
 }
 
 // Their laid-out height is fixed, so the image pages that follow can't reflow them.
@@ -39,34 +40,33 @@ async function layOutImagePages(app) {
   }
 }
 
-export const batchModeMethods = {
-  // The pdf batch under way: both batches compose into the one image layer, so png waits for it.
-  pdfBatch: null,
-
-  makeSelectHead() {
-    const area = selectScreenMethods.makeSelectHead.call(this);
-    if (this.pdf) appendPageBox(area.prev(".title"), area);
+// The selection screen laid out for print: pages of a fixed number of panels, each panel a link to
+// its entry's image pages.
+export const pdfLayout = {
+  head() {
+    const area = screenLayout.head();
+    appendPageBox(area.prev(".title"), area);
     return area;
   },
 
-  placeSelectPanel(area, key) {
-    if (!this.pdf) return selectScreenMethods.placeSelectPanel.call(this, area, key);
+  place(app, area, key) {
     let grid = area;
     if (grid.children().length >= panelsPerPage) {
       grid = $("<div>").addClass("selectArea");
       appendPageBox(grid);
     }
-    grid.append($("<a>").attr("href", "#" + key).append(this.makeSelectPanel(key)));
+    grid.append($("<a>").attr("href", "#" + key).append(app.makeSelectPanel(key)));
     return grid;
   },
 
   // The credit link points to itself: a printed page has nowhere to send it.
-  makeSelectFooter() {
-    if (!this.pdf) return selectScreenMethods.makeSelectFooter.call(this);
+  footer() {
     const credit = $("<a>").attr({ href: "#authorlink", id: "authorlink", target: "_blank" }).text("Pellandry");
     $(".pdfPage").last().append($("<div>").addClass("tail").append("Illustrated by ", credit));
   },
+};
 
+export const batchModeMethods = {
   makePDFPage() {
     this.pdfBatch = layOutImagePages(this);
     return this.pdfBatch;

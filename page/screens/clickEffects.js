@@ -1,6 +1,7 @@
 // The burst of small images at each press on the image, drawn in the effect layer.
 import "./clickEffects.css";
 import { Timer, randRange } from "../helpers.js";
+import { effectLayer } from "../layers.js";
 
 const effectNames = ["ce_circle", "ce_howa", "ce_star"];
 const starCount = 5;
@@ -36,7 +37,7 @@ export const clickEffectMethods = {
       .addClass("cursolEffect")
       .attr("src", effectSource(name))
       .css({ width: startSize, height: startSize })
-      .appendTo(".effectLayer");
+      .appendTo(effectLayer());
     image.css({ ...at(startRadius), "--t": `${duration}s`, "--t2": `${duration / 2}s` });
     image.css({ opacity, display: "block" });
     // Reading the layout makes the start state the rendered one, so the change below transitions.

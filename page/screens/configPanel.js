@@ -2,6 +2,7 @@ import "./configPanel.css";
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { isGag } from "../catalog/rules.js";
 import { passSecondaryPress } from "./viewScreen.js";
+import { configPanel, viewLayer } from "../layers.js";
 
 const stateClasses = "disable on off";
 
@@ -31,7 +32,7 @@ function clamp(value, low, high) {
 
 export const configPanelMethods = {
   makeConfigPanel() {
-    const panel = $(".configPanel").empty();
+    const panel = $(configPanel()).empty();
     this.updateList = [];
     const key = this.key;
     const entry = catalog[key];
@@ -84,7 +85,7 @@ export const configPanelMethods = {
     const check = this.callCheck(key, state.sabun);
     for (const refresh of this.updateList) refresh(check);
     this.addDispSabun();
-    $(".configPanel .info").text(
+    $(configPanel()).find(".info").text(
       "閲覧回数:" + state.viewCount + " 表示済差分:" + state.sabunCount + "/" + catalog[key].sabunMax,
     );
     this.saveSettings();
@@ -112,12 +113,12 @@ export const configPanelMethods = {
 
   // Keeps at least 60 px of the panel's width and 20 px of its height inside the view.
   configMove(dx, dy) {
-    const panel = $(".configPanel");
+    const panel = $(configPanel());
     const w = panel.width();
     const h = panel.height();
     // Not laid out: the view screen is hidden.
     if (h < 20) return;
-    const view = $(".viewLayer");
+    const view = $(viewLayer());
     const W = view.width();
     const H = view.height();
     const offset = this.configView;

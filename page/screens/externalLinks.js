@@ -1,4 +1,4 @@
-import { openExternal } from "./shellBridge.js";
+import { openExternal } from "../shellBridge.js";
 
 const webAddress = /^https?:\/\//;
 

@@ -1,6 +1,7 @@
 // The viewer's own keys, and the presses, moves, wheel steps and touches over the image.
-import { isShellMode } from "./shellBridge.js";
+import { isShellMode } from "../shellBridge.js";
 import { isViewShown } from "./viewScreen.js";
+import { inputLayer, viewLayer } from "../layers.js";
 
 // A web platform reports a tap again as mouse events shortly after the touch ends.
 const touchEchoMs = 300;
@@ -17,7 +18,7 @@ const viewKeys = {
 
 // The key event itself goes to the wheel handler, with the fields it reads written onto it.
 function zoomAboutCentre(event, deltaY) {
-  const input = document.querySelector(".inputLayer");
+  const input = inputLayer();
   event.deltaY = deltaY;
   event.offsetX = $(input).width() / 2;
   event.offsetY = $(input).height() / 2;
@@ -44,7 +45,7 @@ function pinchMeasure(fingers) {
 // Writes the mouse fields onto the touch event itself, at a window point (the first changed touch by default).
 function asMouseEvent(event, point = positions(event.changedTouches)[0]) {
   const rect = event.target.getBoundingClientRect();
-  const viewWidth = $(".viewLayer").width();
+  const viewWidth = $(viewLayer()).width();
   event.offsetX = Math.trunc(((point.x - window.pageXOffset - rect.left) / rect.width) * viewWidth);
   event.offsetY = Math.trunc(((point.y - window.pageYOffset - rect.top) / rect.width) * viewWidth);
   event.clientX = point.x;
@@ -67,13 +68,13 @@ function pinchStep(event, state) {
   if (m0 + m1 === 0) return;
   const width = event.target.getBoundingClientRect().width;
   event.deltaY = (5 * (pinchMeasure(stored) - pinchMeasure(fingers))) / width;
-  document.querySelector(".inputLayer").onwheel(asMouseEvent(event, pinchPivot(fingers, m0, m1)));
+  inputLayer().onwheel(asMouseEvent(event, pinchPivot(fingers, m0, m1)));
   state.pinchFingers = fingers;
 }
 
 export const inputMethods = {
   initInput() {
-    const input = document.querySelector(".inputLayer");
+    const input = inputLayer();
     const state = { dragAnchor: null, lastTouchEnd: 0, contextMenuFlag: false, pinchFingers: null };
 
     input.onmousedown = (event) => {

@@ -1,6 +1,7 @@
 import "./selectScreen.css";
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { isGag } from "../catalog/rules.js";
+import { selectLayer } from "../layers.js";
 
 // The illustrator's page behind the credit line.
 export const creditUrl = "https://pellandry.example/";
@@ -35,21 +36,29 @@ function thumbBox(markPanel) {
   return markPanel.querySelector(".thumb");
 }
 
-// The hover that is still going on, per thumbnail box; a composition of an ended hover is dropped.
-const hovers = new WeakMap();
+// The selection screen's layout: the title, one area holding every panel, then the footer.
+export const screenLayout = {
+  head() {
+    const area = $("<div>").addClass("selectArea");
+    $(selectLayer()).append($("<div>").addClass("title").text(catalogConfig.title), area);
+    return area;
+  },
+
+  place(app, area, key) {
+    area.append(app.makeSelectPanel(key));
+    return area;
+  },
+
+  footer() {
+    const credit = $("<a>").attr({ href: creditUrl, target: "_blank" }).text("Pellandry");
+    $(selectLayer()).append(
+      $("<div>").addClass("tail info"),
+      $("<div>").addClass("tail").append("Illustrated by ", credit),
+    );
+  },
+};
 
 export const selectScreenMethods = {
-  makeSelectHead() {
-    const area = $("<div>").addClass("selectArea");
-    $(".selectLayer").append($("<div>").addClass("title").text(catalogConfig.title), area);
-    return area;
-  },
-
-  placeSelectPanel(area, key) {
-    area.append(this.makeSelectPanel(key));
-    return area;
-  },
-
   makeSelectPanel(key) {
     const entry = catalog[key];
     const info = $("<div>").addClass("selectGrid").toggleClass("row3", entry.sabun === "");
@@ -66,14 +75,6 @@ export const selectScreenMethods = {
       .on("pointerleave", (event) => this.endPreview(thumbBox(event.currentTarget)));
   },
 
-  makeSelectFooter() {
-    const credit = $("<a>").attr({ href: creditUrl, target: "_blank" }).text("Pellandry");
-    $(".selectLayer").append(
-      $("<div>").addClass("tail info"),
-      $("<div>").addClass("tail").append("Illustrated by ", credit),
-    );
-  },
-
   updateMark() {
     for (const key of Object.keys(catalog)) {
       const mark = $(`.mark.${key}`).removeClass("complete");
@@ -88,15 +89,15 @@ export const selectScreenMethods = {
     const state = this.settings[key];
     if (state.viewCount === 0) return;
     const hover = {};
-    hovers.set(box, hover);
+    this.hovers.set(box, hover);
     const picture = await this.loadImage(key, { ...state.sabun }, document.createElement("div"));
-    if (hovers.get(box) !== hover || !(picture instanceof HTMLCanvasElement)) return;
+    if (this.hovers.get(box) !== hover || !(picture instanceof HTMLCanvasElement)) return;
     $(picture).css("object-position", catalog[key].thumb ?? "top");
     box.append(picture);
   },
 
   endPreview(box) {
-    hovers.delete(box);
+    this.hovers.delete(box);
     $(box).children("canvas").remove();
   },
 };

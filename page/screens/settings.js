@@ -7,7 +7,7 @@ import {
   setWindowTitle,
   showWindow,
   writeResourceText,
-} from "./shellBridge.js";
+} from "../shellBridge.js";
 
 const saveFile = "viewer.sav";
 const savedAsideFile = "viewer.sav.bak";

@@ -1,6 +1,9 @@
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { openExternalLink } from "./externalLinks.js";
-import { isShellMode } from "./shellBridge.js";
+import { isShellMode } from "../shellBridge.js";
+import { pdfLayout } from "./batchModes.js";
+import { screenLayout } from "./selectScreen.js";
+import { selectLayer, viewLayer } from "../layers.js";
 
 // The page modes are chosen by the presence of a query parameter, whatever its value.
 export function pageModes(search) {
@@ -9,10 +12,6 @@ export function pageModes(search) {
 }
 
 export const startupMethods = {
-  pdf: false,
-  png: false,
-  sel: false,
-
   async start() {
     this.initEnv();
     Object.assign(this, pageModes(location.search));
@@ -36,37 +35,38 @@ export const startupMethods = {
   initEnv() {
     if (isShellMode()) document.addEventListener("click", openExternalLink);
     // Both observers stand before any element exists in their layers.
-    this.observeClickSound(document.querySelector(".selectLayer"));
-    this.observeClickSound(document.querySelector(".viewLayer"));
+    this.observeClickSound(selectLayer());
+    this.observeClickSound(viewLayer());
     this.preloadEffects();
   },
 
   makeSelectScreen() {
-    let area = this.makeSelectHead();
+    const layout = this.pdf ? pdfLayout : screenLayout;
+    let area = layout.head();
     let presets = 0;
     let combinations = 0;
     for (const [key, entry] of Object.entries(catalog)) {
       this.initSetting(key, entry);
       combinations += entry.sabunMax;
       presets += entry.changeList.length;
-      area = this.placeSelectPanel(area, key);
+      area = layout.place(this, area, key);
     }
     console.log("PNG枚数:" + presets + " 差分組合総数:" + combinations);
-    this.makeSelectFooter();
+    layout.footer();
   },
 
   makeViewLayers() {
-    const viewLayer = $(".viewLayer").css("display", "none");
-    viewLayer.append($("<div>").addClass("imageLayer"), $("<div>").addClass("inputLayer"));
+    const view = $(viewLayer()).css("display", "none");
+    view.append($("<div>").addClass("imageLayer"), $("<div>").addClass("inputLayer"));
     this.initInput();
-    const popupLayer = $("<div>").addClass("popupLayer").appendTo(viewLayer);
-    this.makeSidePanels(popupLayer);
-    const configPanel = $("<div>").addClass("configPanel").appendTo(popupLayer);
-    this.initConfigInput(configPanel);
+    const popups = $("<div>").addClass("popupLayer").appendTo(view);
+    this.makeSidePanels(popups);
+    const panel = $("<div>").addClass("configPanel").appendTo(popups);
+    this.initConfigInput(panel);
   },
 
   // Showing or hiding the view and resizing the window all change the view layer's size.
   observeViewSize() {
-    new ResizeObserver(() => this.layOutView()).observe(document.querySelector(".viewLayer"));
+    new ResizeObserver(() => this.layOutView()).observe(viewLayer());
   },
 };

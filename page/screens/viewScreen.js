@@ -1,8 +1,5 @@
 import "./viewScreen.css";
-
-function inputLayer() {
-  return document.querySelector(".inputLayer");
-}
+import { configPanel, imageLayer, inputLayer, selectLayer, viewLayer } from "../layers.js";
 
 // A secondary-button press on a panel closes the view, as one on the image does.
 export function passSecondaryPress(event) {
@@ -11,7 +8,7 @@ export function passSecondaryPress(event) {
 }
 
 export function isViewShown() {
-  return $(".viewLayer").css("display") !== "none";
+  return $(viewLayer()).css("display") !== "none";
 }
 
 function setOpacity(elements, opacity) {
@@ -19,9 +16,6 @@ function setOpacity(elements, opacity) {
 }
 
 export const viewScreenMethods = {
-  // The opening in progress; a close or a newer opening replaces it.
-  opening: null,
-
   async viewStart(key) {
     if (this.key != null) return;
     this.key = key;
@@ -42,15 +36,15 @@ export const viewScreenMethods = {
     // Taken first, so that a failed opening returns to where the selection screen was.
     this.pageOffsetY = window.scrollY;
     this.makeConfigPanel();
-    $(".imageLayer").empty();
+    $(imageLayer()).empty();
     const state = this.settings[key];
     state.viewCount += 1;
     this.updateButton();
     await this.loadImage(key, state.sabun);
     if (!isCurrent()) return;
     this.showPanels();
-    $(".selectLayer").css("display", "none");
-    $(".viewLayer").css("display", "");
+    $(selectLayer()).css("display", "none");
+    $(viewLayer()).css("display", "");
     this.view = state.view;
     // Before the next frame, so the config panel is never drawn, nor under the pointer, where it isn't.
     this.layOutView();
@@ -60,8 +54,8 @@ export const viewScreenMethods = {
 
   async viewEnd() {
     this.key = null;
-    $(".viewLayer").css("display", "none");
-    $(".selectLayer").css("display", "");
+    $(viewLayer()).css("display", "none");
+    $(selectLayer()).css("display", "");
     window.scrollTo(0, this.pageOffsetY);
     this.stopSound();
     this.updateMark();
@@ -75,7 +69,7 @@ export const viewScreenMethods = {
 
   // Shown on opening, hidden two seconds later unless the pointer comes in.
   showPanels() {
-    const config = $(".configPanel");
+    const config = $(configPanel());
     const sides = $(".sidePanel");
     setOpacity(config, 1);
     setOpacity(sides, 1);
@@ -83,10 +77,10 @@ export const viewScreenMethods = {
     this.sideTimer.start(2, () => setOpacity(sides, 0));
   },
 
-  makeSidePanels(popupLayer) {
+  makeSidePanels(popups) {
     const right = this.makeSidePanel("right", "⯈", 1);
     const left = this.makeSidePanel("left", "◀", -1);
-    popupLayer.append(right, left);
+    popups.append(right, left);
     const both = right.add(left);
     both
       .on("pointerenter", () => this.sideTimer.start(0, () => setOpacity(both, 1)))

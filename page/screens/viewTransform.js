@@ -1,5 +1,6 @@
 // Pan and zoom of the open entry's image: one CSS transform on the image layer, never a redraw.
 import { isViewShown } from "./viewScreen.js";
+import { imageLayer, popupLayer, viewLayer } from "../layers.js";
 
 const maxZoom = 10;
 
@@ -16,8 +17,8 @@ function placeOnAxis(position, slack) {
 export const viewTransformMethods = {
   setView(x, y, zoom) {
     if (!isEntryShown(this)) return;
-    const image = $(".imageLayer");
-    const layer = $(".viewLayer");
+    const image = $(imageLayer());
+    const layer = $(viewLayer());
     const width = image.width();
     const height = image.height();
     const viewWidth = layer.width();
@@ -40,7 +41,7 @@ export const viewTransformMethods = {
       this.setView(x, y, zoom);
       return;
     }
-    const layer = $(".viewLayer");
+    const layer = $(viewLayer());
     this.setView(x + (layer.width() - viewX) / 2, y + (layer.height() - viewY) / 2, zoom);
   },
 
@@ -66,12 +67,12 @@ export const viewTransformMethods = {
     const dx = to.offsetX - from.offsetX;
     const dy = to.offsetY - from.offsetY;
     if (dx === 0 && dy === 0) return;
-    $(".popupLayer").css("display", "none");
+    $(popupLayer()).css("display", "none");
     this.setView(this.view.x + dx, this.view.y + dy, this.view.zoom);
   },
 
   // Also when no drag ran, so the panels are always back after a release.
   endDrag() {
-    $(".popupLayer").css("display", "block");
+    $(popupLayer()).css("display", "block");
   },
 };

@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { catalog } from "./fixtureCatalog.js";
 import { compositionMethods } from "../../page/catalog/composition.js";
+import { viewerState } from "../../page/viewerState.js";
 
 vi.mock("../../page/catalog/catalogTables.js", () => import("./fixtureCatalog.js"));
 
@@ -40,7 +41,7 @@ function settle(text) {
   for (const image of StandInImage.made.filter((made) => made.source.includes(text))) image.settle();
 }
 
-const app = { ...compositionMethods };
+const app = { ...viewerState(), ...compositionMethods };
 let imageArea;
 
 const mk = { mk: true, nr: false, bg: false, tbg: false, tbgh: false, mtk: false };

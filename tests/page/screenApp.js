@@ -9,6 +9,7 @@ import { startupMethods } from "../../page/screens/startup.js";
 import { selectScreenMethods } from "../../page/screens/selectScreen.js";
 import { viewScreenMethods } from "../../page/screens/viewScreen.js";
 import { configPanelMethods } from "../../page/screens/configPanel.js";
+import { viewerApp } from "../../page/viewerApp.js";
 
 export const pageBody = '<div class="selectLayer"></div><div class="viewLayer"></div><div class="effectLayer"></div>';
 
@@ -21,7 +22,15 @@ export function compositions() {
   return { pending, loadImage };
 }
 
+// The names a stand-in is given that the assembled controller lacks: such a stand-in would keep a
+// test passing after the member it replaces was renamed.
+export function unknownMembers(object) {
+  return Object.keys(object).filter((name) => !(name in viewerApp));
+}
+
 export function makeScreenApp(overrides = {}) {
+  const unknown = unknownMembers(overrides);
+  if (unknown.length > 0) throw new Error(`stand-ins for no member of the controller: ${unknown.join(", ")}`);
   const calls = [];
   const record =
     (name) =>

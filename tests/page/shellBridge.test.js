@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import * as shell from "../../page/screens/shellBridge.js";
+import * as shell from "../../page/shellBridge.js";
 
 let calls;
 let answers;
