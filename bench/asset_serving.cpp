@@ -82,8 +82,8 @@ void catOnce(benchmark::State& state, const Catalog& catalog) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid;
   int status = 0;
-  if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-      status != 0) {
+  if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0 ||
+      waitpid(pid, &status, 0) < 0 || status != 0) {
     state.SkipWithError("cat failed");
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -101,7 +101,8 @@ void catFloor(benchmark::State& state, const Catalog* catalog) {
 
 void assetHandler(benchmark::State& state, const Catalog* catalog, const shell::ResolvedPathScope* scope) {
   std::vector<shell::HttpRequest> requests;
-  for (const std::string& file : catalog->files) requests.push_back({.method = "GET", .path = assetPath(file)});
+  for (const std::string& file : catalog->files)
+    requests.push_back({.method = "GET", .path = assetPath(file)});
   for (auto _ : state) {
     for (const shell::HttpRequest& request : requests) {
       shell::HttpResponse response = shell::handleAssetRequest(request, *scope);

@@ -42,7 +42,8 @@ static long windowPid(Display* display, Window window) {
   long pid = -1;
   Atom property = XInternAtom(display, "_NET_WM_PID", False);
   if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success && data != NULL) {
+                         &data) == Success &&
+      data != NULL) {
     if (count == 1) pid = (long)*(unsigned long*)data;
     XFree(data);
   }

@@ -24,7 +24,12 @@ const appDir = process.env.VIEWER_APP_DIR;
 
 function assetRows() {
   console.error("asset serving …");
-  const results = measureAssetServing(join(benchBuild, "asset_serving"), appDir, [join(repo, "dist"), join(repo, "public")], runs);
+  const results = measureAssetServing(
+    join(benchBuild, "asset_serving"),
+    appDir,
+    [join(repo, "dist"), join(repo, "public")],
+    runs,
+  );
   return results.map(({ figure, ours, floor }) => {
     const requests = summary(ours.map((o) => o.requestsPerSecond));
     const megabytes = summary(ours.map((o) => o.bytesPerSecond / 1e6));
@@ -33,7 +38,12 @@ function assetRows() {
       program: "ours",
       text: `${requests.median.toFixed(0)} requests/s, ${megabytes.median.toFixed(0)} MB/s (min ${megabytes.min.toFixed(0)}, max ${megabytes.max.toFixed(0)})`,
       baseline: "cat",
-      ratio: summary(pairedRatios(floor.map((f) => f.bytesPerSecond), ours.map((o) => o.bytesPerSecond))),
+      ratio: summary(
+        pairedRatios(
+          floor.map((f) => f.bytesPerSecond),
+          ours.map((o) => o.bytesPerSecond),
+        ),
+      ),
     };
   });
 }
@@ -83,10 +93,16 @@ async function launchRows() {
     unit,
     value: summary(samples[program].map((s) => toUnit(s[field]))),
     baseline,
-    ratio: summary(pairedRatios(samples[program].map((s) => s[field]), samples[baseline].map((s) => s[field]))),
+    ratio: summary(
+      pairedRatios(
+        samples[program].map((s) => s[field]),
+        samples[baseline].map((s) => s[field]),
+      ),
+    ),
     target,
   });
-  const startup = (program, baseline, target) => row("start-up", "ms", "startupMs", program, baseline, target);
+  const startup = (program, baseline, target) =>
+    row("start-up", "ms", "startupMs", program, baseline, target);
   const memory = (field, label) => (program, baseline, target) =>
     row(`peak ${label}, 5 entries`, "MB", field, program, baseline, target, (kb) => kb / 1024);
   const rss = memory("rssKb", "RSS");
@@ -129,7 +145,12 @@ async function compositionRows() {
     unit: "ms",
     value: summary(figures.map((f) => f.clickMs)),
     baseline: "decode floor",
-    ratio: summary(pairedRatios(figures.map((f) => f.clickMs), figures.map((f) => f.floorMs))),
+    ratio: summary(
+      pairedRatios(
+        figures.map((f) => f.clickMs),
+        figures.map((f) => f.floorMs),
+      ),
+    ),
     target: 1.5,
   }));
 }

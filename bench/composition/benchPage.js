@@ -138,7 +138,8 @@ async function measure() {
     let floorMs;
     if (!clickFirst) floorMs = await timeDecodeAndDraw(blobs);
     const clickMs = await timeClick(button);
-    if (JSON.stringify(filesOf(key, state.sabun)) !== JSON.stringify(nextFiles)) throw new Error("the press drew other files");
+    if (JSON.stringify(filesOf(key, state.sabun)) !== JSON.stringify(nextFiles))
+      throw new Error("the press drew other files");
     await sleep(settleMs);
     if (clickFirst) floorMs = await timeDecodeAndDraw(blobs);
     await sleep(settleMs);

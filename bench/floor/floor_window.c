@@ -4,7 +4,8 @@
 
 static const char page[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>floor</title></head>"
-    "<body style=\"margin:0;background:#f4e7d2\"><h1 style=\"color:#50281c;padding:10px\">floor</h1></body></html>";
+    "<body style=\"margin:0;background:#f4e7d2\"><h1 "
+    "style=\"color:#50281c;padding:10px\">floor</h1></body></html>";
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);

@@ -14,7 +14,10 @@ function oneRun(executable, resourceDir, pageRoots) {
   );
   const byName = new Map(JSON.parse(json).benchmarks.map((b) => [b.name.replace(/\/real_time$/, ""), b]));
   return Object.fromEntries(
-    [...byName].map(([name, b]) => [name, { requestsPerSecond: b.items_per_second, bytesPerSecond: b.bytes_per_second }]),
+    [...byName].map(([name, b]) => [
+      name,
+      { requestsPerSecond: b.items_per_second, bytesPerSecond: b.bytes_per_second },
+    ]),
   );
 }
 

@@ -57,12 +57,21 @@ export async function measureChromiumComposition(url, display) {
     executablePath: "/usr/bin/chromium",
     headless: false,
     env: { ...process.env, DISPLAY: display },
-    args: ["--no-sandbox", "--test-type", "--no-first-run", "--password-store=basic", "--autoplay-policy=no-user-gesture-required"],
+    args: [
+      "--no-sandbox",
+      "--test-type",
+      "--no-first-run",
+      "--password-store=basic",
+      "--autoplay-policy=no-user-gesture-required",
+    ],
   });
   try {
     const page = await (await browser.newContext({ viewport: { width: 1500, height: 900 } })).newPage();
     await page.goto(url);
-    await page.waitForFunction(() => window.compositionResult !== undefined, null, { timeout: timeoutMs, polling: 200 });
+    await page.waitForFunction(() => window.compositionResult !== undefined, null, {
+      timeout: timeoutMs,
+      polling: 200,
+    });
     return launchFigure(await page.evaluate(() => window.compositionResult));
   } finally {
     await browser.close();

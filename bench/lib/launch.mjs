@@ -23,7 +23,19 @@ function xdotool(display, ...args) {
 
 async function openEntries(display, window) {
   for (const [x, y] of entryPoints) {
-    xdotool(display, "windowfocus", "--sync", window, "mousemove", "--window", window, String(x), String(y), "click", "1");
+    xdotool(
+      display,
+      "windowfocus",
+      "--sync",
+      window,
+      "mousemove",
+      "--window",
+      window,
+      String(x),
+      String(y),
+      "click",
+      "1",
+    );
     await sleep(viewMs);
     xdotool(display, "key", "--clearmodifiers", "Escape", "mousemove", "1919", "1079");
     await sleep(backMs);

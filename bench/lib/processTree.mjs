@@ -20,7 +20,7 @@ export function treeOf(root) {
     if (parent !== null) children.set(parent, [...(children.get(parent) ?? []), Number(name)]);
   }
   const tree = [];
-  for (const queue = [root]; queue.length; ) {
+  for (const queue = [root]; queue.length;) {
     const pid = queue.shift();
     tree.push(pid);
     queue.push(...(children.get(pid) ?? []));

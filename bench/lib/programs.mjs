@@ -16,7 +16,11 @@ const desktop = (display) => ({ DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRID
 // Each launch gets its own copy of the resource directory, so every start finds no viewer.sav.
 export function viewer(display, environment) {
   const app = copyApp();
-  return { command: [join(app.dir, "viewer")], env: { ...desktop(display), ...environment }, cleanup: app.remove };
+  return {
+    command: [join(app.dir, "viewer")],
+    env: { ...desktop(display), ...environment },
+    cleanup: app.remove,
+  };
 }
 
 export function floorWindow(executable, display, environment) {

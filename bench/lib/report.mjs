@@ -3,7 +3,8 @@ import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 
 const fixed = (value, digits) => value.toFixed(digits);
-const range = ({ median, min, max }, digits) => `${fixed(median, digits)} (${fixed(min, digits)}–${fixed(max, digits)})`;
+const range = ({ median, min, max }, digits) =>
+  `${fixed(median, digits)} (${fixed(min, digits)}–${fixed(max, digits)})`;
 
 function verdict(row) {
   if (row.target === undefined) return "";
@@ -11,7 +12,14 @@ function verdict(row) {
 }
 
 export function tableLines(rows) {
-  const header = ["figure", "program", "value: median (min–max)", "baseline", "ratio: median (min–max)", "target"];
+  const header = [
+    "figure",
+    "program",
+    "value: median (min–max)",
+    "baseline",
+    "ratio: median (min–max)",
+    "target",
+  ];
   const cells = rows.map((row) => [
     row.figure,
     row.program,
@@ -40,7 +48,10 @@ export function markdownTable(rows) {
 // One bar per ratio with its min–max as an error bar, and the line of parity.
 export function plotRatios(rows, dataFile, pngFile) {
   const data = rows
-    .map((row, i) => `${i} ${row.ratio.median} ${row.ratio.min} ${row.ratio.max} "${row.figure}: ${row.program} / ${row.baseline}"`)
+    .map(
+      (row, i) =>
+        `${i} ${row.ratio.median} ${row.ratio.min} ${row.ratio.max} "${row.figure}: ${row.program} / ${row.baseline}"`,
+    )
     .join("\n");
   writeFileSync(dataFile, `${data}\n`);
   const script = [

@@ -9,7 +9,10 @@ const panelsPerPage = 15;
 const pauseBetweenExports = 500;
 
 function appendPageBox(...children) {
-  return $("<div>").addClass("pdfPage").append(...children).appendTo(selectLayer());
+  return $("<div>")
+    .addClass("pdfPage")
+    .append(...children)
+    .appendTo(selectLayer());
 }
 
 // Their laid-out height is fixed, so the image pages that follow can't reflow them.
@@ -55,13 +58,19 @@ export const pdfLayout = {
       grid = $("<div>").addClass("selectArea");
       appendPageBox(grid);
     }
-    grid.append($("<a>").attr("href", "#" + key).append(app.makeSelectPanel(key)));
+    grid.append(
+      $("<a>")
+        .attr("href", "#" + key)
+        .append(app.makeSelectPanel(key)),
+    );
     return grid;
   },
 
   // The credit link points to itself: a printed page has nowhere to send it.
   footer() {
-    const credit = $("<a>").attr({ href: "#authorlink", id: "authorlink", target: "_blank" }).text("Pellandry");
+    const credit = $("<a>")
+      .attr({ href: "#authorlink", id: "authorlink", target: "_blank" })
+      .text("Pellandry");
     $(".pdfPage").last().append($("<div>").addClass("tail").append("Illustrated by ", credit));
   },
 };

@@ -39,11 +39,13 @@ export const configPanelMethods = {
     const codes = entry.sabun.split("/").filter((code) => code !== "");
     panel.append(
       $("<div>").addClass("infoLine").append($("<span>").text(entry.name), $("<span>").addClass("info")),
-      $("<div>").addClass("buttonBox").append(
-        makeButton(150, () => this.viewEnd()).text("一覧に戻る"),
-        makeButton(150, () => this.saveImage(this.settings[key].sabun)).text("画像保存"),
-        makeButton(150, () => this.toggleFullscreen()).text("FullScreen"),
-      ),
+      $("<div>")
+        .addClass("buttonBox")
+        .append(
+          makeButton(150, () => this.viewEnd()).text("一覧に戻る"),
+          makeButton(150, () => this.saveImage(this.settings[key].sabun)).text("画像保存"),
+          makeButton(150, () => this.toggleFullscreen()).text("FullScreen"),
+        ),
       this.makeLine("音声:", "buttonBox", [
         this.makeSoundModeButton(0, "再生しない", 100),
         this.makeSoundModeButton(1, "連続再生", 100),
@@ -53,7 +55,11 @@ export const configPanelMethods = {
     const gags = codes.filter(isGag);
     const others = codes.filter((code) => !isGag(code));
     const variantLine = (label, group, labels) =>
-      this.makeLine(label, "sabunBox", group.map((code) => this.makeVariantButton(code, labels)));
+      this.makeLine(
+        label,
+        "sabunBox",
+        group.map((code) => this.makeVariantButton(code, labels)),
+      );
     if (gags.length > 0) panel.append(variantLine("猿轡:", gags, catalogConfig.gagList));
     if (others.length > 0) panel.append(variantLine("差分:", others, catalogConfig.sabunList));
   },
@@ -85,9 +91,9 @@ export const configPanelMethods = {
     const check = this.callCheck(key, state.sabun);
     for (const refresh of this.updateList) refresh(check);
     this.addDispSabun();
-    $(configPanel()).find(".info").text(
-      "閲覧回数:" + state.viewCount + " 表示済差分:" + state.sabunCount + "/" + catalog[key].sabunMax,
-    );
+    $(configPanel())
+      .find(".info")
+      .text("閲覧回数:" + state.viewCount + " 表示済差分:" + state.sabunCount + "/" + catalog[key].sabunMax);
     this.saveSettings();
   },
 

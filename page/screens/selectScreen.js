@@ -61,11 +61,15 @@ export const screenLayout = {
 export const selectScreenMethods = {
   makeSelectPanel(key) {
     const entry = catalog[key];
-    const info = $("<div>").addClass("selectGrid").toggleClass("row3", entry.sabun === "");
+    const info = $("<div>")
+      .addClass("selectGrid")
+      .toggleClass("row3", entry.sabun === "");
     for (const [label, value] of infoRows(entry)) {
       info.append($("<span>").text(label), $("<span>").html(valueHtml(value)));
     }
-    const thumb = $("<div>").addClass("thumb").append($("<img>").attr("src", `./thumb/${key}.png`));
+    const thumb = $("<div>")
+      .addClass("thumb")
+      .append($("<img>").attr("src", `./thumb/${key}.png`));
     const panel = $("<div>").addClass("selectPanel selectGrid").append(info, thumb);
     return $("<div>")
       .addClass("markPanel")

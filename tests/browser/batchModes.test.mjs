@@ -9,7 +9,9 @@ import { assertFitted, openEntry, serveViewer } from "./harness.mjs";
 const viewers = serveViewer();
 
 const keys = Object.keys(catalog);
-const imagePageIds = keys.flatMap((key) => catalog[key].changeList.map((_, i) => (i === 0 ? key : `${key}_${i}`)));
+const imagePageIds = keys.flatMap((key) =>
+  catalog[key].changeList.map((_, i) => (i === 0 ? key : `${key}_${i}`)),
+);
 
 // The preset's own codes, nothing added or forced.
 function presetSelection(key, preset) {
@@ -40,7 +42,10 @@ const storedText = (page) => page.evaluate(() => localStorage.getItem("settings"
 // The page is opened with its download listener already in place: the png batch starts at load. A plain
 // visit comes first and stores its new record, which the mode must leave as it was.
 async function openMode(query) {
-  const context = await viewers.browser.newContext({ viewport: { width: 1500, height: 900 }, acceptDownloads: true });
+  const context = await viewers.browser.newContext({
+    viewport: { width: 1500, height: 900 },
+    acceptDownloads: true,
+  });
   // Counts the image pages at the moment each export hands its file over.
   await context.addInitScript(() => {
     window.pagesAtExport = [];
@@ -97,7 +102,8 @@ async function downloaded(downloads) {
 // The view-screen keys stay without effect while the view screen was never shown.
 async function pressViewKeys(page) {
   const stored = await page.evaluate(() => localStorage.getItem("settings"));
-  for (const key of ["ArrowRight", "ArrowLeft", "PageUp", "Escape", "Backspace"]) await page.keyboard.press(key);
+  for (const key of ["ArrowRight", "ArrowLeft", "PageUp", "Escape", "Backspace"])
+    await page.keyboard.press(key);
   await page.waitForTimeout(700);
   assert.equal(await page.locator(".viewLayer").isVisible(), false);
   assert.equal(await page.evaluate(() => localStorage.getItem("settings")), stored);
@@ -150,9 +156,16 @@ describe("pdf", () => {
       { panels: 15, title: "Velquist Orvelle 7391Q", tails: [] },
       { panels: 14, title: null, tails: ["Illustrated by Pellandry"] },
     ]);
-    const hrefs = await page.locator(".selectArea > a").evaluateAll((links) => links.map((link) => link.getAttribute("href")));
-    assert.deepEqual(hrefs, keys.map((key) => "#" + key));
-    const credit = await page.locator("#authorlink").evaluate((link) => [link.getAttribute("href"), link.target]);
+    const hrefs = await page
+      .locator(".selectArea > a")
+      .evaluateAll((links) => links.map((link) => link.getAttribute("href")));
+    assert.deepEqual(
+      hrefs,
+      keys.map((key) => "#" + key),
+    );
+    const credit = await page
+      .locator("#authorlink")
+      .evaluate((link) => [link.getAttribute("href"), link.target]);
     assert.deepEqual(credit, ["#authorlink", "_blank"]);
     assert.equal(await page.locator(".tail.info").count(), 0);
     assert.deepEqual(new Set(await marks(page)), new Set([""]));
@@ -165,14 +178,24 @@ describe("pdf", () => {
       return { underline: link.textDecorationLine, title: title.color, shadow: title.textShadow };
     });
     const outline = "rgb(53, 53, 53) 0px 0px 4px";
-    assert.deepEqual(looks, { underline: "none", title: "rgb(255, 255, 255)", shadow: [outline, outline, outline].join(", ") });
+    assert.deepEqual(looks, {
+      underline: "none",
+      title: "rgb(255, 255, 255)",
+      shadow: [outline, outline, outline].join(", "),
+    });
   });
 
   test("selection pages are 1500 px wide with 20 px above and below and a fixed height", async () => {
     const boxes = await viewer.page.locator(".pdfPage:not([id])").evaluateAll((pages) =>
       pages.map((box) => {
         const style = getComputedStyle(box);
-        return [box.offsetWidth, style.paddingTop, style.paddingBottom, style.paddingLeft, box.style.height === box.offsetHeight + "px"];
+        return [
+          box.offsetWidth,
+          style.paddingTop,
+          style.paddingBottom,
+          style.paddingLeft,
+          box.style.height === box.offsetHeight + "px",
+        ];
       }),
     );
     assert.deepEqual(boxes, [
@@ -186,13 +209,24 @@ describe("pdf", () => {
       boxes.map((box) => {
         const canvas = box.querySelector(":scope > canvas");
         const shown = canvas.getBoundingClientRect();
-        return { id: box.id, box: [box.offsetWidth, box.offsetHeight], canvas: [canvas.width, canvas.height], shown: [shown.width, shown.height] };
+        return {
+          id: box.id,
+          box: [box.offsetWidth, box.offsetHeight],
+          canvas: [canvas.width, canvas.height],
+          shown: [shown.width, shown.height],
+        };
       }),
     );
-    assert.deepEqual(pages.map((page) => page.id), imagePageIds);
+    assert.deepEqual(
+      pages.map((page) => page.id),
+      imagePageIds,
+    );
     assert.equal(await viewer.page.locator(".selectLayer > .pdfPage").count(), 2 + 91);
     const wrong = pages.filter(
-      ({ box, canvas, shown }) => box[0] !== Math.round(canvas[0] / 2) || box[1] !== Math.round(canvas[1] / 2) || shown.join() !== box.join(),
+      ({ box, canvas, shown }) =>
+        box[0] !== Math.round(canvas[0] / 2) ||
+        box[1] !== Math.round(canvas[1] / 2) ||
+        shown.join() !== box.join(),
     );
     assert.deepEqual(wrong, []);
     assert.deepEqual(pages.find((page) => page.id === "r20240812_4").box, [875, 1235]);
@@ -202,7 +236,10 @@ describe("pdf", () => {
     const { page, consoleLines } = viewer;
     await page.locator(".markPanel:has(.mark.r20240812)").click();
     await page.waitForFunction(() => location.hash === "#r20240812");
-    const [scrolled, top] = await page.evaluate(() => [window.scrollY, document.getElementById("r20240812").offsetTop]);
+    const [scrolled, top] = await page.evaluate(() => [
+      window.scrollY,
+      document.getElementById("r20240812").offsetTop,
+    ]);
     assert.equal(scrolled, top);
     await page.waitForTimeout(300);
     assert.equal(await page.locator(".viewLayer").isVisible(), false);
@@ -255,8 +292,16 @@ describe("png", () => {
       exportedPresets.map(({ key, preset }) => exportFileName(key, presetSelection(key, preset))),
     );
     // Gags first, base-file codes unseparated, "__" where the preset holds no gag.
-    for (const name of ["r20230321_gt_sg.png", "r20230801__nr_mtk_tz.png", "r20240812p3_bg_nd.png", "r20240605mg_tbg.png"]) {
-      assert.ok(files.some((file) => file.name === name), name);
+    for (const name of [
+      "r20230321_gt_sg.png",
+      "r20230801__nr_mtk_tz.png",
+      "r20240812p3_bg_nd.png",
+      "r20240605mg_tbg.png",
+    ]) {
+      assert.ok(
+        files.some((file) => file.name === name),
+        name,
+      );
     }
     assert.deepEqual(
       consoleLines.filter((line) => line.startsWith("Saving ")),
@@ -278,14 +323,24 @@ describe("pdf and png", () => {
     await waitForDownloads(downloads, exportedPresets.length);
     await page.waitForTimeout(1500);
     const files = await downloaded(downloads);
-    assert.deepEqual(await page.evaluate(() => window.pagesAtExport), exportedPresets.map(() => 91));
+    assert.deepEqual(
+      await page.evaluate(() => window.pagesAtExport),
+      exportedPresets.map(() => 91),
+    );
     assert.equal(await page.locator(".pdfPage").count(), 2 + 91);
     // Each file has the size of the same preset's canvas on its image page.
-    const pageSizes = await page.evaluate((ids) => ids.map((id) => {
-      const canvas = document.querySelector(`[id="${id}"] > canvas`);
-      return [canvas.width, canvas.height];
-    }), exportedPresets.map((item) => item.page));
-    assert.deepEqual(files.map((file) => file.size), pageSizes);
+    const pageSizes = await page.evaluate(
+      (ids) =>
+        ids.map((id) => {
+          const canvas = document.querySelector(`[id="${id}"] > canvas`);
+          return [canvas.width, canvas.height];
+        }),
+      exportedPresets.map((item) => item.page),
+    );
+    assert.deepEqual(
+      files.map((file) => file.size),
+      pageSizes,
+    );
     assert.deepEqual(
       files.map((file) => file.name),
       exportedPresets.map(({ key, preset }) => exportFileName(key, presetSelection(key, preset))),

@@ -7,7 +7,8 @@ import { serveViewer } from "./harness.mjs";
 
 const viewers = serveViewer();
 
-const button = (page, caption) => page.locator(".configPanel .button").filter({ hasText: new RegExp(`^${caption}$`) });
+const button = (page, caption) =>
+  page.locator(".configPanel .button").filter({ hasText: new RegExp(`^${caption}$`) });
 
 // Captions of the variant buttons that are on, in panel order.
 function onCodes(page) {
@@ -18,7 +19,9 @@ function onCodes(page) {
 function shownButtons(page) {
   return page
     .locator(".configPanel .sabunBox .button:not(.off)")
-    .evaluateAll((buttons) => buttons.map((button) => `${button.textContent}:${button.classList.contains("on") ? "on" : "locked"}`));
+    .evaluateAll((buttons) =>
+      buttons.map((button) => `${button.textContent}:${button.classList.contains("on") ? "on" : "locked"}`),
+    );
 }
 
 function pngSize(bytes) {
@@ -76,7 +79,10 @@ describe("export file names from real downloads", () => {
         assert.deepEqual(await shownButtons(page), shown, `buttons before ${name}`);
         assert.deepEqual(await exportedFile(page), { name, size });
       }
-      assert.deepEqual(consoleLines.filter((line) => line.startsWith("pageerror")), []);
+      assert.deepEqual(
+        consoleLines.filter((line) => line.startsWith("pageerror")),
+        [],
+      );
       await context.close();
     });
   }
@@ -91,7 +97,14 @@ describe("arrow keys", () => {
       await page.keyboard.press(key);
       seen.push(await onCodes(page));
     }
-    assert.deepEqual(seen, [["布", "長袖", "汗"], [], ["スカーフ"], ["ボール", "スカーフ"], ["布", "長袖", "汗"], []]);
+    assert.deepEqual(seen, [
+      ["布", "長袖", "汗"],
+      [],
+      ["スカーフ"],
+      ["ボール", "スカーフ"],
+      ["布", "長袖", "汗"],
+      [],
+    ]);
     assert.equal(await page.locator(".viewLayer").isVisible(), true);
     await context.close();
   });

@@ -110,7 +110,9 @@ export function serveViewer() {
 export async function openEntry(page, key) {
   await page.locator(`.markPanel:has(.mark.${key})`).click();
   await page.waitForFunction(
-    () => document.querySelector(".viewLayer").style.display !== "none" && document.querySelector(".imageLayer canvas"),
+    () =>
+      document.querySelector(".viewLayer").style.display !== "none" &&
+      document.querySelector(".imageLayer canvas"),
   );
 }
 
@@ -119,12 +121,19 @@ export async function assertFitted(page) {
   const { shown, fitted } = await page.evaluate(() => {
     const canvas = document.querySelector(".imageLayer canvas");
     const view = document.querySelector(".viewLayer");
-    const [x, y, zoom] = document.querySelector(".imageLayer").style.transform.match(/-?[\d.e+-]+(?=px|\))/g).map(Number);
+    const [x, y, zoom] = document
+      .querySelector(".imageLayer")
+      .style.transform.match(/-?[\d.e+-]+(?=px|\))/g)
+      .map(Number);
     const scale = Math.min(view.clientWidth / canvas.width, view.clientHeight / canvas.height);
     const centred = (room, size) => (room - size * scale) / 2;
     return {
       shown: { x, y, zoom },
-      fitted: { x: centred(view.clientWidth, canvas.width), y: centred(view.clientHeight, canvas.height), zoom: scale },
+      fitted: {
+        x: centred(view.clientWidth, canvas.width),
+        y: centred(view.clientHeight, canvas.height),
+        zoom: scale,
+      },
     };
   });
   // An inline style reads back rounded to six digits.
@@ -134,4 +143,3 @@ export async function assertFitted(page) {
     `shown ${JSON.stringify(shown)}, fitted ${JSON.stringify(fitted)}`,
   );
 }
-

@@ -9,6 +9,9 @@ test("the page starts in a plain browser and takes the catalog title", async () 
   const { context, page, consoleLines } = await viewer.open();
   await page.waitForFunction(() => document.title.endsWith(" 専用ビューア"));
   assert.equal(await page.title(), "Velquist Orvelle 7391Q 専用ビューア");
-  assert.deepEqual(consoleLines.filter((line) => line.startsWith("pageerror")), []);
+  assert.deepEqual(
+    consoleLines.filter((line) => line.startsWith("pageerror")),
+    [],
+  );
   await context.close();
 });

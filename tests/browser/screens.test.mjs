@@ -14,7 +14,8 @@ async function freshViewer() {
 
 const panelOf = (page, key) => page.locator(`.markPanel:has(.mark.${key})`);
 const markOf = (page, key) => page.locator(`.mark.${key}`);
-const button = (page, caption) => page.locator(".configPanel .button").filter({ hasText: new RegExp(`^${caption}$`) });
+const button = (page, caption) =>
+  page.locator(".configPanel .button").filter({ hasText: new RegExp(`^${caption}$`) });
 
 async function openEntry(page, key) {
   await panelOf(page, key).click();
@@ -38,16 +39,23 @@ describe("selection screen", () => {
     assert.deepEqual(new Set(await page.locator(".mark").allTextContents()), new Set(["New"]));
     assert.equal(await page.locator(".tail.info").textContent(), "Completed 0/29");
     assert.ok(consoleLines.includes("PNG枚数:91 差分組合総数:408"));
-    assert.deepEqual(consoleLines.filter((line) => line.startsWith("pageerror")), []);
+    assert.deepEqual(
+      consoleLines.filter((line) => line.startsWith("pageerror")),
+      [],
+    );
     await context.close();
   });
 
   test("at most three columns of 480 px panels, centred", async () => {
     const { context, page } = await freshViewer();
     await page.setViewportSize({ width: 2400, height: 900 });
-    const lefts = await page.locator(".selectPanel").evaluateAll((panels) =>
-      panels.slice(0, 4).map((panel) => [Math.round(panel.getBoundingClientRect().left), panel.offsetWidth]),
-    );
+    const lefts = await page
+      .locator(".selectPanel")
+      .evaluateAll((panels) =>
+        panels
+          .slice(0, 4)
+          .map((panel) => [Math.round(panel.getBoundingClientRect().left), panel.offsetWidth]),
+      );
     // Three columns and two gaps of 20 px, centred in 2400 px.
     assert.deepEqual(lefts, [
       [460, 480],
@@ -78,7 +86,10 @@ describe("view screen", () => {
     assert.equal(await page.locator(".configPanel .line").count(), 1);
     await backToSelection(page);
     assert.equal(await markOf(page, "r20230214ci").textContent(), "Complete");
-    assert.equal(await markOf(page, "r20230214ci").evaluate((mark) => getComputedStyle(mark).color), "rgb(255, 222, 97)");
+    assert.equal(
+      await markOf(page, "r20230214ci").evaluate((mark) => getComputedStyle(mark).color),
+      "rgb(255, 222, 97)",
+    );
     assert.equal(await page.locator(".tail.info").textContent(), "Completed 1/29");
     await context.close();
   });
@@ -114,7 +125,13 @@ describe("view screen", () => {
       await side.click();
       seen.push(await onCodes(page));
     }
-    assert.deepEqual(seen, [["スカーフ"], ["ボール", "スカーフ"], ["布", "長袖", "汗"], [], ["布", "長袖", "汗"]]);
+    assert.deepEqual(seen, [
+      ["スカーフ"],
+      ["ボール", "スカーフ"],
+      ["布", "長袖", "汗"],
+      [],
+      ["布", "長袖", "汗"],
+    ]);
     await context.close();
   });
 
@@ -151,8 +168,14 @@ describe("view screen", () => {
           }
           const panel = document.querySelector(".configPanel");
           const { left, top } = panel.getBoundingClientRect();
-          const sides = [...document.querySelectorAll(".sidePanel")].map((side) => Number(getComputedStyle(side).opacity));
-          window.panelFrames.push({ left, top, opacity: [Number(getComputedStyle(panel).opacity), ...sides] });
+          const sides = [...document.querySelectorAll(".sidePanel")].map((side) =>
+            Number(getComputedStyle(side).opacity),
+          );
+          window.panelFrames.push({
+            left,
+            top,
+            opacity: [Number(getComputedStyle(panel).opacity), ...sides],
+          });
           requestAnimationFrame(sample);
         };
         requestAnimationFrame(sample);
@@ -166,9 +189,18 @@ describe("view screen", () => {
     await page.waitForFunction(() => window.panelFramesDone, null, { timeout: 10_000 });
     const frames = await page.evaluate(() => window.panelFrames);
     const placed = await page.locator(".configPanel").boundingBox();
-    assert.ok(rest.x > 60 && rest.x < placed.width && rest.y < placed.height && rest.x < placed.x, JSON.stringify(placed));
-    assert.deepEqual([...new Set(frames.map((frame) => `${frame.left},${frame.top}`))], [`${1500 / 2 - 300},0`]);
-    assert.deepEqual(frames.filter((frame) => frame.opacity.some((opacity) => opacity !== 1)), []);
+    assert.ok(
+      rest.x > 60 && rest.x < placed.width && rest.y < placed.height && rest.x < placed.x,
+      JSON.stringify(placed),
+    );
+    assert.deepEqual(
+      [...new Set(frames.map((frame) => `${frame.left},${frame.top}`))],
+      [`${1500 / 2 - 300},0`],
+    );
+    assert.deepEqual(
+      frames.filter((frame) => frame.opacity.some((opacity) => opacity !== 1)),
+      [],
+    );
     await context.close();
   });
 
@@ -216,7 +248,8 @@ describe("view screen", () => {
       const base = await pixels("./png/r20230214.png");
       const su = await pixels("./viewerData/r20230214_su.png");
       const bg = await pixels("./viewerData/r20230214_bg.png");
-      const at = (picture, x, y) => Array.from(picture.data.slice((y * picture.width + x) * 4, (y * picture.width + x) * 4 + 4));
+      const at = (picture, x, y) =>
+        Array.from(picture.data.slice((y * picture.width + x) * 4, (y * picture.width + x) * 4 + 4));
       // A fill of a band, away from its outline and its label.
       const isFill = (alpha) => alpha > 100 && alpha < 200;
       const shown = document.querySelector(".imageLayer > canvas").getContext("2d");
@@ -226,12 +259,18 @@ describe("view screen", () => {
         const [s, b] = [at(su, x, y)[3], at(bg, x, y)[3]];
         const kind = isFill(s) && b === 0 ? "suOnly" : isFill(s) && isFill(b) ? "both" : null;
         if (kind && !points[kind]) {
-          points[kind] = { base: at(base, x, y), su: at(su, x, y), bg: at(bg, x, y), shown: Array.from(shown.getImageData(x, y, 1, 1).data) };
+          points[kind] = {
+            base: at(base, x, y),
+            su: at(su, x, y),
+            bg: at(bg, x, y),
+            shown: Array.from(shown.getImageData(x, y, 1, 1).data),
+          };
         }
       }
       return points;
     });
-    const over = (top, bottom) => bottom.map((channel, i) => (i === 3 ? 255 : (top[i] * top[3] + channel * (255 - top[3])) / 255));
+    const over = (top, bottom) =>
+      bottom.map((channel, i) => (i === 3 ? 255 : (top[i] * top[3] + channel * (255 - top[3])) / 255));
     const near = (actual, expected) => actual.every((channel, i) => Math.abs(channel - expected[i]) <= 3);
     for (const [kind, expected] of [
       ["suOnly", over(probe.suOnly.su, probe.suOnly.base)],
@@ -246,7 +285,9 @@ describe("view screen", () => {
   test("changes in quick succession reach the stored settings in one later write", async () => {
     const { context, page } = await freshViewer();
     await openEntry(page, "r20230214");
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem("settings"))?.r20230214?.viewCount === 1);
+    await page.waitForFunction(
+      () => JSON.parse(localStorage.getItem("settings"))?.r20230214?.viewCount === 1,
+    );
     const { rightAfter, writes, stored } = await page.evaluate(async () => {
       const read = () => JSON.parse(localStorage.getItem("settings")).r20230214.sabun.su;
       let writes = 0;
@@ -255,7 +296,9 @@ describe("view screen", () => {
         writes += 1;
         return setItem.apply(this, args);
       };
-      const scarf = [...document.querySelectorAll(".configPanel .button")].find((b) => b.textContent === "スカーフ");
+      const scarf = [...document.querySelectorAll(".configPanel .button")].find(
+        (b) => b.textContent === "スカーフ",
+      );
       for (let i = 0; i < 3; i++) scarf.click(); // on, off, on
       const rightAfter = read();
       while (!read()) await new Promise((resolve) => setTimeout(resolve, 10));

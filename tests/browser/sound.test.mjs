@@ -21,10 +21,13 @@ async function recordSounds(page) {
       return id;
     };
     const fileOf = (howl) => String(howl._src).replace(/^.*\/sound\//, "");
-    window.startedOf = (folder) => window.startedSounds.filter(({ howl }) => fileOf(howl).startsWith(folder + "/"));
+    window.startedOf = (folder) =>
+      window.startedSounds.filter(({ howl }) => fileOf(howl).startsWith(folder + "/"));
     window.shownSounds = () =>
       window.startedSounds.map(({ howl, id }) => ({
-        name: fileOf(howl).replace(/^.*\//, "").replace(/\.ogg$/, ""),
+        name: fileOf(howl)
+          .replace(/^.*\//, "")
+          .replace(/\.ogg$/, ""),
         voice: fileOf(howl).startsWith("voice/"),
         playing: howl.playing(id),
       }));
@@ -58,7 +61,10 @@ test("every file that the effect and voice tables name decodes as audio", async 
       }),
     );
   }, files);
-  assert.deepEqual(results.filter((result) => result !== "ok"), []);
+  assert.deepEqual(
+    results.filter((result) => result !== "ok"),
+    [],
+  );
   await context.close();
 });
 
@@ -71,7 +77,9 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   await page.waitForFunction(clipPlays);
   // Both loops take their first step within a second.
   const loopsStarted = () =>
-    ["/nawa.ogg", "/kinuzure2.ogg"].every((file) => window.startedOf("se").some(({ howl }) => String(howl._src).endsWith(file)));
+    ["/nawa.ogg", "/kinuzure2.ogg"].every((file) =>
+      window.startedOf("se").some(({ howl }) => String(howl._src).endsWith(file)),
+    );
   await page.waitForFunction(loopsStarted, null, { timeout: 1500 });
   let heard = await sounds(page);
   assert.equal(heard.filter((sound) => sound.voice).length, 1);
@@ -95,7 +103,10 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   // Mode 0: the ambient sounds and the voice fall silent.
   await page.locator(".configPanel .button", { hasText: "再生しない" }).click();
   heard = await sounds(page);
-  assert.deepEqual(heard.filter((sound) => sound.playing && sound.name !== "click"), []);
+  assert.deepEqual(
+    heard.filter((sound) => sound.playing && sound.name !== "click"),
+    [],
+  );
 
   // A code switched on and a press on the image play only their clicks; a locked button plays nothing.
   const silentFrom = heard.length;
@@ -108,7 +119,10 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   await page.waitForTimeout(6000);
   heard = await sounds(page);
   assert.deepEqual(names(heard.slice(silentFrom)), ["click", "click"]);
-  assert.deepEqual(consoleLines.filter((line) => line.startsWith("pageerror")), []);
+  assert.deepEqual(
+    consoleLines.filter((line) => line.startsWith("pageerror")),
+    [],
+  );
   await context.close();
 });
 
@@ -144,8 +158,14 @@ test("300 variant presses in mode 2 leave howler no more Howls than there are so
   await page.locator(".viewLayer").waitFor({ state: "visible" });
   // With the ball gag on, every change cuts the clip and plays another; the scarf plays kamase each time
   // it goes on.
-  await page.locator(".configPanel .button").filter({ hasText: /^ボール$/ }).click();
-  const scarf = await page.locator(".configPanel .button").filter({ hasText: /^スカーフ$/ }).boundingBox();
+  await page
+    .locator(".configPanel .button")
+    .filter({ hasText: /^ボール$/ })
+    .click();
+  const scarf = await page
+    .locator(".configPanel .button")
+    .filter({ hasText: /^スカーフ$/ })
+    .boundingBox();
   for (let press = 0; press < 300; press++) {
     await page.mouse.click(scarf.x + scarf.width / 2, scarf.y + scarf.height / 2);
   }
@@ -160,7 +180,9 @@ test("300 variant presses in mode 2 leave howler no more Howls than there are so
   assert.ok(held.howls.length <= files.size, `${held.howls.length} Howls for ${files.size} files`);
   // Sounds of one file still play side by side: five presses in one go switch the scarf on three times.
   const together = await page.evaluate(() => {
-    const button = [...document.querySelectorAll(".configPanel .button")].find((element) => element.textContent === "スカーフ");
+    const button = [...document.querySelectorAll(".configPanel .button")].find(
+      (element) => element.textContent === "スカーフ",
+    );
     const before = window.startedSounds.length;
     for (let press = 0; press < 5; press++) button.click();
     return window.startedSounds
@@ -168,6 +190,9 @@ test("300 variant presses in mode 2 leave howler no more Howls than there are so
       .filter(({ howl, id }) => String(howl._src).endsWith("/kamase.ogg") && howl.playing(id)).length;
   });
   assert.equal(together, 3);
-  assert.deepEqual(consoleLines.filter((line) => line.startsWith("pageerror")), []);
+  assert.deepEqual(
+    consoleLines.filter((line) => line.startsWith("pageerror")),
+    [],
+  );
   await context.close();
 });

@@ -18,12 +18,15 @@ async function freshViewer(contextOptions) {
   return viewer;
 }
 
-const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+const nextFrame = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 
 async function openEntry(page) {
   await page.click(`.markPanel:has(.mark.${entryKey})`);
   await page.waitForFunction(
-    () => document.querySelector(".viewLayer").style.display !== "none" && document.querySelector(".imageLayer canvas"),
+    () =>
+      document.querySelector(".viewLayer").style.display !== "none" &&
+      document.querySelector(".imageLayer canvas"),
   );
   await nextFrame(page);
 }
@@ -37,7 +40,8 @@ async function shownView(page) {
   });
 }
 
-const viewShown = (page) => page.evaluate(() => getComputedStyle(document.querySelector(".viewLayer")).display !== "none");
+const viewShown = (page) =>
+  page.evaluate(() => getComputedStyle(document.querySelector(".viewLayer")).display !== "none");
 const popupDisplay = (page) => page.evaluate(() => document.querySelector(".popupLayer").style.display);
 const imagePoint = (view, [ox, oy]) => [(ox - view.x) / view.zoom, (oy - view.y) / view.zoom];
 const centredX = (zoom, viewWidth = 1500) => (viewWidth - imageWidth * zoom) / 2;
@@ -52,7 +56,9 @@ async function zoomInTwice(page) {
   await page.mouse.move(750, 450);
   await page.mouse.wheel(0, -1000);
   await page.mouse.wheel(0, -1000);
-  await page.waitForFunction(() => /scale\(1\.59/.test(document.querySelector(".imageLayer").style.transform));
+  await page.waitForFunction(() =>
+    /scale\(1\.59/.test(document.querySelector(".imageLayer").style.transform),
+  );
 }
 
 describe("view transform", () => {
@@ -72,10 +78,16 @@ describe("view transform", () => {
     const before = await shownView(page);
     await page.mouse.move(750, 600);
     await page.mouse.wheel(0, -100);
-    await page.waitForFunction(() => !/scale\(0\.398/.test(document.querySelector(".imageLayer").style.transform));
+    await page.waitForFunction(
+      () => !/scale\(0\.398/.test(document.querySelector(".imageLayer").style.transform),
+    );
     const view = await shownView(page);
     assertClose(view.zoom, fitted * 1.1, "zoom", 1e-5);
-    assertClose(imagePoint(view, [750, 600])[1], imagePoint(before, [750, 600])[1], "image row under the pointer");
+    assertClose(
+      imagePoint(view, [750, 600])[1],
+      imagePoint(before, [750, 600])[1],
+      "image row under the pointer",
+    );
     assertClose(view.x, centredX(view.zoom), "x");
     await context.close();
   });
@@ -92,7 +104,11 @@ describe("view transform", () => {
       for (const key of keys) await page.keyboard.press(key);
       const view = await shownView(page);
       assertClose(view.zoom, fitted * factor, "zoom", 1e-5);
-      assertClose(imagePoint(view, [750, 450])[1], imagePoint(before, [750, 450])[1], "image row at the centre");
+      assertClose(
+        imagePoint(view, [750, 450])[1],
+        imagePoint(before, [750, 450])[1],
+        "image row at the centre",
+      );
       await context.close();
     });
   }
@@ -140,7 +156,10 @@ describe("view transform", () => {
   });
 
   for (const [name, resize] of [
-    ["a window resized while the view is open", async (page) => page.setViewportSize({ width: 1200, height: 900 })],
+    [
+      "a window resized while the view is open",
+      async (page) => page.setViewportSize({ width: 1200, height: 900 }),
+    ],
     [
       "the next start in a narrower window",
       async (page) => {
@@ -175,14 +194,25 @@ describe("touch", () => {
     await openEntry(page);
     const before = await shownView(page);
     const cdp = await context.newCDPSession(page);
-    const send = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: touches(points) });
-    await send("touchStart", [[700, 500], [800, 500]]);
+    const send = (type, points) =>
+      cdp.send("Input.dispatchTouchEvent", { type, touchPoints: touches(points) });
+    await send("touchStart", [
+      [700, 500],
+      [800, 500],
+    ]);
     // From 100 to 200 px apart on a 1500 px layer: 1 + (200² - 100²) / (200 * 1500) = 1.1.
-    await send("touchMove", [[700, 500], [900, 500]]);
+    await send("touchMove", [
+      [700, 500],
+      [900, 500],
+    ]);
     await send("touchEnd", []);
     const view = await shownView(page);
     assertClose(view.zoom, fitted * 1.1, "zoom", 1e-5);
-    assertClose(imagePoint(view, [700, 500])[1], imagePoint(before, [700, 500])[1], "image row under the still finger");
+    assertClose(
+      imagePoint(view, [700, 500])[1],
+      imagePoint(before, [700, 500])[1],
+      "image row under the still finger",
+    );
     assertClose(view.x, centredX(view.zoom), "x");
     assert.equal(await popupDisplay(page), "block");
     await context.close();
@@ -195,10 +225,9 @@ describe("touch", () => {
       window.mousePresses = 0;
       document.querySelector(".inputLayer").addEventListener("mousedown", () => (window.mousePresses += 1));
       window.effectCounts = [];
-      new MutationObserver(() => window.effectCounts.push(document.querySelectorAll(".effectLayer > img").length)).observe(
-        document.querySelector(".effectLayer"),
-        { childList: true },
-      );
+      new MutationObserver(() =>
+        window.effectCounts.push(document.querySelectorAll(".effectLayer > img").length),
+      ).observe(document.querySelector(".effectLayer"), { childList: true });
     });
     await page.touchscreen.tap(400, 600);
     await page.waitForFunction(() => window.mousePresses > 0);
@@ -212,7 +241,8 @@ describe("touch", () => {
     await zoomInTwice(page);
     const start = await shownView(page);
     const cdp = await context.newCDPSession(page);
-    const send = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: touches(points) });
+    const send = (type, points) =>
+      cdp.send("Input.dispatchTouchEvent", { type, touchPoints: touches(points) });
     await send("touchStart", [[700, 500]]);
     await send("touchMove", [[680, 500]]);
     await send("touchMove", [[650, 470]]);
@@ -299,7 +329,13 @@ describe("click effects", () => {
               const [from, to] = animation.effect.getKeyframes();
               const property = animation.transitionProperty;
               const timing = animation.effect.getTiming();
-              return { property, from: from[property], to: to[property], duration: timing.duration, easing: timing.easing };
+              return {
+                property,
+                from: from[property],
+                to: to[property],
+                duration: timing.duration,
+                easing: timing.easing,
+              };
             }),
           );
         },
@@ -334,7 +370,10 @@ describe("click effects", () => {
     for (const star of transitions.slice(2)) {
       for (const size of sizeChange(star)) {
         assert.equal(size.duration, 400);
-        assert.ok(Number.parseFloat(size.from) >= 5 && Number.parseFloat(size.from) < 10, `star start ${size.from}`);
+        assert.ok(
+          Number.parseFloat(size.from) >= 5 && Number.parseFloat(size.from) < 10,
+          `star start ${size.from}`,
+        );
         assert.ok(Number.parseFloat(size.to) >= 5 && Number.parseFloat(size.to) < 15, `star end ${size.to}`);
       }
       assert.ok(star.some((animation) => animation.property === "transform" && animation.duration === 400));
@@ -343,12 +382,22 @@ describe("click effects", () => {
     const circles = frames.flat().filter((image) => image.name.endsWith("ce_circle.png"));
     const stars = frames.flat().filter((image) => image.name.endsWith("ce_star.png"));
     for (const circle of circles) {
-      assert.ok(Math.abs(circle.x - 400) < 1 && Math.abs(circle.y - 600) < 1, `circle centred: ${circle.x}, ${circle.y}`);
+      assert.ok(
+        Math.abs(circle.x - 400) < 1 && Math.abs(circle.y - 600) < 1,
+        `circle centred: ${circle.x}, ${circle.y}`,
+      );
     }
-    assert.ok(stars.every((star) => star.opacity <= 0.3), "stars at 30 % opacity at most");
+    assert.ok(
+      stars.every((star) => star.opacity <= 0.3),
+      "stars at 30 % opacity at most",
+    );
     for (const star of stars) assert.ok(Math.hypot(star.x - 400, star.y - 600) < 61, "star within 60 px");
     // The circle and the second image last 0.2 s, the stars 0.4 s.
-    assert.ok(frames.some((images) => images.length === 5 && images.every((image) => image.name.endsWith("ce_star.png"))));
+    assert.ok(
+      frames.some(
+        (images) => images.length === 5 && images.every((image) => image.name.endsWith("ce_star.png")),
+      ),
+    );
     await context.close();
   });
 
@@ -375,7 +424,10 @@ describe("fullscreen", () => {
       const { context, page } = await freshViewer();
       for (const key of keys) await page.keyboard.press(key);
       await page.waitForTimeout(300);
-      assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), toggles);
+      assert.equal(
+        await page.evaluate(() => document.fullscreenElement === document.documentElement),
+        toggles,
+      );
       if (toggles) {
         await page.keyboard.press(keys[0]);
         await page.waitForFunction(() => document.fullscreenElement === null);

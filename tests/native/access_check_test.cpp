@@ -197,30 +197,29 @@ UrlCase refused(std::string url) { return {url, std::nullopt, "Not allowed to op
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlCheck,
-    testing::Values(UrlCase{"https://example.com/a?b=c#d", {}, "https://example.com/a?b=c#d", true},
-                    UrlCase{"http://example.com/", {}, "http://example.com/", true},
-                    UrlCase{"mailto:someone@example.com", {}, "mailto:someone@example.com", true},
-                    UrlCase{"tel:+81-3-1234-5678", {}, "tel:+81-3-1234-5678", true},
-                    // Handed over as re-serialised: a raw byte outside ASCII goes out escaped.
-                    UrlCase{"https://example.com/\xe3\x81\x82", {}, "https://example.com/%E3%81%82", true},
-                    UrlCase{"https://example.com/", "firefox",
-                            "Not allowed to open url https://example.com/ with firefox", false},
-                    refused(""), refused("file:///etc/passwd"), refused("file://host/share"),
-                    refused("HTTPS://example.com/"), refused("Http://example.com/"),
-                    refused("javascript:alert(1)"), refused("data:text/html,<b>x</b>"),
-                    refused("smb://host/share"), refused("viewer://localhost/index.html"),
-                    refused("viewer-asset://localhost/%2Fetc%2Fpasswd"), refused("https://exa mple.com/"),
-                    refused("https://example.com/\r\nx"), refused("https://example.com/%zz"),
-                    refused(std::string("https://example.com/\0.exe", 25)),
-                    // The host's escapes are decoded when the URL is re-serialised: what would come out
-                    // holding controls or spaces is refused; elsewhere escapes stay escaped.
-                    refused("https://evil.org%0a%0dX-Injected"),
-                    refused("https://a%20--new-window%20file:/etc/passwd/"), refused("https://ex%09ample.com/"),
-                    refused("https://a%7fb/"), refused("http://a%00b/"),
-                    UrlCase{"https://example.com/a%0a%0db%20c", {}, "https://example.com/a%0A%0Db%20c", true},
-                    UrlCase{"https://us%0aer:p%20w@example.com/", {}, "https://us%0Aer:p%20w@example.com/", true},
-                    UrlCase{"https://example.com/?q=%0d%0a#%20", {}, "https://example.com/?q=%0D%0A#%20", true},
-                    UrlCase{"mailto:a%20b@example.com", {}, "mailto:a%20b@example.com", true}));
+    testing::Values(
+        UrlCase{"https://example.com/a?b=c#d", {}, "https://example.com/a?b=c#d", true},
+        UrlCase{"http://example.com/", {}, "http://example.com/", true},
+        UrlCase{"mailto:someone@example.com", {}, "mailto:someone@example.com", true},
+        UrlCase{"tel:+81-3-1234-5678", {}, "tel:+81-3-1234-5678", true},
+        // Handed over as re-serialised: a raw byte outside ASCII goes out escaped.
+        UrlCase{"https://example.com/\xe3\x81\x82", {}, "https://example.com/%E3%81%82", true},
+        UrlCase{"https://example.com/", "firefox",
+                "Not allowed to open url https://example.com/ with firefox", false},
+        refused(""), refused("file:///etc/passwd"), refused("file://host/share"),
+        refused("HTTPS://example.com/"), refused("Http://example.com/"), refused("javascript:alert(1)"),
+        refused("data:text/html,<b>x</b>"), refused("smb://host/share"),
+        refused("viewer://localhost/index.html"), refused("viewer-asset://localhost/%2Fetc%2Fpasswd"),
+        refused("https://exa mple.com/"), refused("https://example.com/\r\nx"),
+        refused("https://example.com/%zz"), refused(std::string("https://example.com/\0.exe", 25)),
+        // The host's escapes are decoded when the URL is re-serialised: what would come out
+        // holding controls or spaces is refused; elsewhere escapes stay escaped.
+        refused("https://evil.org%0a%0dX-Injected"), refused("https://a%20--new-window%20file:/etc/passwd/"),
+        refused("https://ex%09ample.com/"), refused("https://a%7fb/"), refused("http://a%00b/"),
+        UrlCase{"https://example.com/a%0a%0db%20c", {}, "https://example.com/a%0A%0Db%20c", true},
+        UrlCase{"https://us%0aer:p%20w@example.com/", {}, "https://us%0Aer:p%20w@example.com/", true},
+        UrlCase{"https://example.com/?q=%0d%0a#%20", {}, "https://example.com/?q=%0D%0A#%20", true},
+        UrlCase{"mailto:a%20b@example.com", {}, "mailto:a%20b@example.com", true}));
 
 }  // namespace
 }  // namespace shell

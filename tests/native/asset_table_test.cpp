@@ -1,12 +1,12 @@
 // The embedded table against the files it was built from.
+#include "shell/core/asset_table.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
-
-#include "shell/core/asset_table.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The compiled-in context and what the process does when it cannot go on.
+#include "lib/build_app_context.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "lib/build_app_context.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ TEST(BuildAppContext, HoldsTheCompiledInValues) {
   EXPECT_EQ(context.icon.width, 32u);
   EXPECT_EQ(context.icon.height, 32u);
   EXPECT_EQ(context.icon.rgba.size(), 4096u);
-  EXPECT_EQ(context.assets.entries.data(), shell::embeddedAssetTable.entries.data()) << "referenced, not copied";
+  EXPECT_EQ(context.assets.entries.data(), shell::embeddedAssetTable.entries.data())
+      << "referenced, not copied";
 }
 
 TEST(BuildAppContext, VersionTextParsesIntoThreeNumbersOnly) {
@@ -42,10 +43,11 @@ TEST(BuildAppContext, VersionTextParsesIntoThreeNumbersOnly) {
     const char* text;
     std::optional<shell::Version> version;
   };
-  for (const Case& c : {Case{"0.1.0", shell::Version{0, 1, 0}}, Case{"12.0.345", shell::Version{12, 0, 345}},
-                        Case{"0.1", std::nullopt}, Case{"0.1.0-beta", std::nullopt}, Case{"0.1.0.0", std::nullopt},
-                        Case{"01.1.0", std::nullopt}, Case{"a.b.c", std::nullopt}, Case{"", std::nullopt},
-                        Case{"0..1", std::nullopt}, Case{"99999999999999999999.0.0", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"0.1.0", shell::Version{0, 1, 0}}, Case{"12.0.345", shell::Version{12, 0, 345}},
+        Case{"0.1", std::nullopt}, Case{"0.1.0-beta", std::nullopt}, Case{"0.1.0.0", std::nullopt},
+        Case{"01.1.0", std::nullopt}, Case{"a.b.c", std::nullopt}, Case{"", std::nullopt},
+        Case{"0..1", std::nullopt}, Case{"99999999999999999999.0.0", std::nullopt}}) {
     EXPECT_EQ(app::parseVersion(c.text), c.version) << c.text;
   }
 }

@@ -1,4 +1,6 @@
 // Calls as the page sends them, through the real policy and the real file operations.
+#include "shell/core/call_dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <iterator>
 
 #include "lib/access_policy_config.h"
-#include "shell/core/call_dispatcher.h"
 #include "shell/core/call_message.h"
 #include "shell/core/extensions.h"
 #include "shell/core/json_limits.h"
@@ -28,7 +29,9 @@ class RecordingWindows : public shell::WindowHost {
     return shell::success();
   }
   shell::Status show(const std::string&) override { return shell::success(); }
-  shell::Result<shell::WindowSize> outerSize(const std::string&) override { return shell::WindowSize{1875, 1125}; }
+  shell::Result<shell::WindowSize> outerSize(const std::string&) override {
+    return shell::WindowSize{1875, 1125};
+  }
   shell::Result<double> scaleFactor(const std::string&) override { return 1.25; }
   shell::Status setSize(const std::string&, shell::WindowSize) override { return shell::success(); }
   shell::Status openUrl(const std::string& url) override {
@@ -94,7 +97,8 @@ TEST_F(CallDispatcherTest, CallerComesFromTheDeliveringWebView) {
   };
   for (const Case& c : {Case{{"main", "main", true}, true}, Case{{"other", "other", true}, false},
                         Case{{"main", "main", false}, false}, Case{{"Main", "Main", true}, false}}) {
-    CallResult result = call({.command = "setWindowTitle", .args = {{"label", "main"}, {"title", "t"}}, .caller = c.caller});
+    CallResult result =
+        call({.command = "setWindowTitle", .args = {{"label", "main"}, {"title", "t"}}, .caller = c.caller});
     EXPECT_EQ(result.ok(), c.admitted) << c.caller.windowLabel;
     if (!c.admitted) EXPECT_EQ(result.error(), "Command setWindowTitle not allowed by ACL");
   }
@@ -108,15 +112,19 @@ TEST_F(CallDispatcherTest, MalformedCallsAreRejectedWithAText) {
   };
   std::vector<Case> cases = {
       {{.command = "eraseDisk"}, "Command eraseDisk not allowed by ACL"},
-      {{.command = "setWindowTitle", .args = {{"label", "main"}, {"title", 42}}}, "argument title must be a string"},
+      {{.command = "setWindowTitle", .args = {{"label", "main"}, {"title", 42}}},
+       "argument title must be a string"},
       {{.command = "setWindowTitle", .args = {{"label", "main"}}}, "missing argument title"},
       {{.command = "setWindowTitle", .args = json::array({1, 2})}, "missing argument label"},
       {{.command = "resolvePath", .args = {{"paths", "x"}}}, "argument paths must be a list"},
       {{.command = "resolveResourceDir", .args = {{"directory", "home"}}}, ""},
-      {{.command = "readResourceText", .args = {{"path", "viewer.sav"}, {"options", {{"baseDir", "desktop"}}}}}, ""},
+      {{.command = "readResourceText",
+        .args = {{"path", "viewer.sav"}, {"options", {{"baseDir", "desktop"}}}}},
+       ""},
       {{.command = "setWindowSize", .args = {{"label", "main"}, {"width", "wide"}, {"height", 1}}},
        "argument width must be a number"},
-      {{.command = "openExternal", .args = {{"url", "file:///etc/passwd"}}}, "Not allowed to open url file:///etc/passwd"},
+      {{.command = "openExternal", .args = {{"url", "file:///etc/passwd"}}},
+       "Not allowed to open url file:///etc/passwd"},
       {{.command = "openExternal", .args = {{"url", "https://example.org/"}, {"with", "firefox"}}},
        "Not allowed to open url https://example.org/ with firefox"},
   };
@@ -172,7 +180,9 @@ TEST_F(CallDispatcherTest, EveryOperationRefusesWrongTypedArguments) {
       // What the bridge sends for invoke("writeResourceText", 5, {headers}).
       {{{"command", "writeResourceText"}, {"args", 5}, {"headers", saveHeaders}},
        "malformed call: args must be an object"},
-      {{{"command", "writeResourceText"}, {"args", json::object()}, {"headers", saveHeaders},
+      {{{"command", "writeResourceText"},
+        {"args", json::object()},
+        {"headers", saveHeaders},
         {"body", "e30*"}},
        "malformed call: body is not valid Base64"},
       {{{"command", "writeResourceText"},
@@ -280,7 +290,8 @@ TEST_F(CallDispatcherTest, StartRemovesWhatInterruptedWritesLeft) {
 }
 
 TEST_F(CallDispatcherTest, FileOperationsStayInsideTheResourceDirectory) {
-  for (const char* path : {"..%2Fescaped.txt", "png%2F..%2F..%2Fescaped.txt", "%2Ftmp%2Fescaped.txt", "a%00b"}) {
+  for (const char* path :
+       {"..%2Fescaped.txt", "png%2F..%2F..%2Fescaped.txt", "%2Ftmp%2Fescaped.txt", "a%00b"}) {
     EXPECT_FALSE(call(write(path, "x")).ok()) << path;
   }
   EXPECT_FALSE(fs::exists(dir.parent_path() / "escaped.txt"));
@@ -306,7 +317,8 @@ TEST_F(CallDispatcherTest, WindowQueriesAnswerInDevicePixels) {
 }
 
 TEST(BoundedJson, RefusesWhatWouldStrainTheParser) {
-  EXPECT_TRUE(shell::parseBoundedJson(R"({"a":[1,{"b":"[[[["}]})").ok()) << "brackets inside strings do not nest";
+  EXPECT_TRUE(shell::parseBoundedJson(R"({"a":[1,{"b":"[[[["}]})").ok())
+      << "brackets inside strings do not nest";
   EXPECT_FALSE(shell::parseBoundedJson(std::string(10000, '[') + std::string(10000, ']')).ok());
   EXPECT_FALSE(shell::parseBoundedJson("\"" + std::string(2 * 1024 * 1024, 'x') + "\"").ok());
   EXPECT_FALSE(shell::parseBoundedJson("{\"a\":").ok());

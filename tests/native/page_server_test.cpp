@@ -1,9 +1,10 @@
 // Requests at the page origin, answered from the real embedded table.
-#include <gtest/gtest.h>
+#include "shell/core/page_server.h"
+
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include "shell/core/asset_table.h"
-#include "shell/core/page_server.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ using shell::servePage;
 constexpr std::string_view configuredPolicy =
     "default-src 'self' viewer-call://localhost http://viewer-call.localhost; img-src 'self' blob: data:;";
 
-std::string bodyText(const shell::HttpResponse& response) { return {response.body.begin(), response.body.end()}; }
+std::string bodyText(const shell::HttpResponse& response) {
+  return {response.body.begin(), response.body.end()};
+}
 
 std::string startPage() {
   auto bytes = embeddedAssetTable.lookup("/index.html");
@@ -55,16 +58,17 @@ TEST_P(PageServer, AnswersFromTheTableWithFallbackToTheStartPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PageServer,
-    ::testing::Values(PageCase{"/", nullptr, "text/html"}, PageCase{"", nullptr, "text/html"},
-                      PageCase{"/index.html", nullptr, "text/html"}, PageCase{"/index.html/", nullptr, "text/html"},
-                      PageCase{"/%69ndex.html", nullptr, "text/html"}, PageCase{"/Index.html", nullptr, "text/html"},
-                      PageCase{"/bgm/x.ogg", nullptr, "text/html"}, PageCase{"/title.png", nullptr, "text/html"},
-                      PageCase{"/index.html?x=1#y", nullptr, "text/html"}, PageCase{"/%ZZ", nullptr, "text/html"},
-                      PageCase{"/lib/howler.js", "/lib/howler.js", "text/javascript"},
-                      PageCase{"/lib/howler.js/", "/lib/howler.js", "text/javascript"},
-                      PageCase{"/lib/%6aquery-3.6.0.min.js", "/lib/jquery-3.6.0.min.js", "text/javascript"},
-                      PageCase{"/image/ce_star.png", "/image/ce_star.png", "image/png"},
-                      PageCase{"/sound/se/click.ogg", "/sound/se/click.ogg", "audio/ogg"}));
+    ::testing::Values(
+        PageCase{"/", nullptr, "text/html"}, PageCase{"", nullptr, "text/html"},
+        PageCase{"/index.html", nullptr, "text/html"}, PageCase{"/index.html/", nullptr, "text/html"},
+        PageCase{"/%69ndex.html", nullptr, "text/html"}, PageCase{"/Index.html", nullptr, "text/html"},
+        PageCase{"/bgm/x.ogg", nullptr, "text/html"}, PageCase{"/title.png", nullptr, "text/html"},
+        PageCase{"/index.html?x=1#y", nullptr, "text/html"}, PageCase{"/%ZZ", nullptr, "text/html"},
+        PageCase{"/lib/howler.js", "/lib/howler.js", "text/javascript"},
+        PageCase{"/lib/howler.js/", "/lib/howler.js", "text/javascript"},
+        PageCase{"/lib/%6aquery-3.6.0.min.js", "/lib/jquery-3.6.0.min.js", "text/javascript"},
+        PageCase{"/image/ce_star.png", "/image/ce_star.png", "image/png"},
+        PageCase{"/sound/se/click.ogg", "/sound/se/click.ogg", "audio/ogg"}));
 
 TEST(PageServerPolicy, StartPageAllowsItsOwnOriginAndExactlyTheScriptHashes) {
   shell::HttpResponse response = servePage(embeddedAssetTable, configuredPolicy, "/");
@@ -91,7 +95,8 @@ TEST(PageServerPolicy, StartPageAllowsItsOwnOriginAndExactlyTheScriptHashes) {
 
 TEST(PageServerPolicy, ScriptSourcesJoinAConfiguredDirective) {
   std::vector<std::string_view> hashes = {"'sha256-a'", "'sha256-b'"};
-  EXPECT_EQ(shell::pagePolicy("default-src 'self';", hashes), "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b';");
+  EXPECT_EQ(shell::pagePolicy("default-src 'self';", hashes),
+            "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b';");
   EXPECT_EQ(shell::pagePolicy("script-src blob:; img-src data:", hashes),
             "script-src blob: 'self' 'sha256-a' 'sha256-b'; img-src data:;");
   EXPECT_EQ(shell::pagePolicy("script-src 'self'", {}), "script-src 'self';");

@@ -67,7 +67,8 @@ class WindowsResources : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     fs::path out = fs::temp_directory_path() / ("viewer-resources-" + std::to_string(::getpid()) + ".res");
-    std::string command = "cd '" SOURCE_DIR "/src/windows' && '" WINDRES "' --preprocessor=cpp -i viewer.rc -O res -o '" +
+    std::string command = "cd '" SOURCE_DIR "/src/windows' && '" WINDRES
+                          "' --preprocessor=cpp -i viewer.rc -O res -o '" +
                           out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     resources = readResFile(out);
@@ -99,12 +100,12 @@ TEST_F(WindowsResources, VersionBlockHoldsFixedVersionAndStrings) {
   EXPECT_EQ(u32(d, fixed + 36), 1u) << "application";
 
   EXPECT_TRUE(containsUtf16(d, "000004b0"));
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"CompanyName", "tovrelin"},
-           {"FileDescription", "RO Viruro zor Ederaro"},
-           {"FileVersion", "0.1.0"},
-           {"ProductName", "RO Viruro zor Ederaro"},
-           {"ProductVersion", "0.1.0"}}) {
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"CompanyName", "tovrelin"},
+                                                        {"FileDescription", "RO Viruro zor Ederaro"},
+                                                        {"FileVersion", "0.1.0"},
+                                                        {"ProductName", "RO Viruro zor Ederaro"},
+                                                        {"ProductVersion", "0.1.0"}}) {
     EXPECT_TRUE(containsUtf16(d, key)) << key;
     EXPECT_TRUE(containsUtf16(d, value)) << value;
   }

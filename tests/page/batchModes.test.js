@@ -85,10 +85,18 @@ describe("pdf layout of the selection screen", () => {
     await app.start();
     const links = [...document.querySelectorAll(".selectArea > a")];
     expect(links.map((link) => link.getAttribute("href"))).toEqual(keys.map((key) => "#" + key));
-    expect(links.map((link) => link.querySelector(".mark").className)).toEqual(keys.map((key) => `mark ${key}`));
-    expect([...document.querySelectorAll(".mark")].map((mark) => mark.textContent)).toEqual(keys.map(() => ""));
+    expect(links.map((link) => link.querySelector(".mark").className)).toEqual(
+      keys.map((key) => `mark ${key}`),
+    );
+    expect([...document.querySelectorAll(".mark")].map((mark) => mark.textContent)).toEqual(
+      keys.map(() => ""),
+    );
     const credit = document.querySelector("#authorlink");
-    expect([credit.getAttribute("href"), credit.target, credit.textContent]).toEqual(["#authorlink", "_blank", "Pellandry"]);
+    expect([credit.getAttribute("href"), credit.target, credit.textContent]).toEqual([
+      "#authorlink",
+      "_blank",
+      "Pellandry",
+    ]);
   });
 
   it.each([
@@ -126,7 +134,13 @@ describe("makePDFPage", () => {
     expect(ids.length).toBe(2 + 91);
     const of = (key) => ids.filter((id) => id === key || id.startsWith(key + "_"));
     expect(of("r20230214ci")).toEqual(["r20230214ci"]);
-    expect(of("r20240812")).toEqual(["r20240812", "r20240812_1", "r20240812_2", "r20240812_3", "r20240812_4"]);
+    expect(of("r20240812")).toEqual([
+      "r20240812",
+      "r20240812_1",
+      "r20240812_2",
+      "r20240812_3",
+      "r20240812_4",
+    ]);
     // In catalog order: the first entry's pages come first, the last entry's last.
     expect(ids.slice(2, 6)).toEqual(["r20230214", "r20230214_1", "r20230214_2", "r20230214_3"]);
     expect(ids.at(-1)).toBe("r20241203");
@@ -158,7 +172,9 @@ describe("makePDFPage", () => {
   ])("sizes the page of %s from it", async (_, picture, expected) => {
     const { app, pending } = batchApp("?pdf");
     await app.start();
-    await settleEach(app.pdfBatch, pending, (composition) => (composition.key === "r20240812" ? picture() : canvasOf(2, 2)));
+    await settleEach(app.pdfBatch, pending, (composition) =>
+      composition.key === "r20240812" ? picture() : canvasOf(2, 2),
+    );
     for (const id of ["r20240812", "r20240812_4"]) {
       const box = document.getElementById(id);
       expect([box.style.width, box.style.height, box.firstChild.tagName, box.textContent]).toEqual(expected);
@@ -175,14 +191,24 @@ describe("execPngMode", () => {
 
   function exporter(log) {
     return async function saveImage(selection, options) {
-      log.push({ key: this.key, selection, options, shown: document.querySelector(".imageLayer > canvas")?.id });
+      log.push({
+        key: this.key,
+        selection,
+        options,
+        shown: document.querySelector(".imageLayer > canvas")?.id,
+      });
     };
   }
 
   // Each composition's canvas carries the preset it was made for, to tell which picture an export took.
   const labelled = (composition) => {
     const canvas = canvasOf(2, 2);
-    canvas.id = composition.key + ":" + Object.keys(composition.selection).filter((code) => composition.selection[code]).join("/");
+    canvas.id =
+      composition.key +
+      ":" +
+      Object.keys(composition.selection)
+        .filter((code) => composition.selection[code])
+        .join("/");
     return canvas;
   };
 
@@ -199,7 +225,9 @@ describe("execPngMode", () => {
     await settleEach(app.execPngMode(), pending, labelled);
     const ofEntry = saved.filter((save) => save.key === key);
     expect(ofEntry.map((save) => save.shown)).toEqual(presets.map((preset) => `${key}:${preset}`));
-    expect(ofEntry.map((save) => save.selection)).toEqual(presets.map((preset) => app.makeSabun(key, preset)));
+    expect(ofEntry.map((save) => save.selection)).toEqual(
+      presets.map((preset) => app.makeSabun(key, preset)),
+    );
     expect(saved.length).toBe(62);
     expect(new Set(saved.map((save) => JSON.stringify(save.options)))).toEqual(new Set(['{"picker":false}']));
   });

@@ -31,7 +31,8 @@ function viewInto(window, bytes) {
   whole.set(bytes, 5);
   return whole.subarray(5, 5 + bytes.length);
 }
-const dataView = (window, bytes) => new window.DataView(window.Uint8Array.from([9, ...bytes, 9]).buffer, 1, bytes.length);
+const dataView = (window, bytes) =>
+  new window.DataView(window.Uint8Array.from([9, ...bytes, 9]).buffer, 1, bytes.length);
 
 function cyclic() {
   const args = { label: "main" };
@@ -74,9 +75,15 @@ describe("invoke", () => {
     ["a data view", dataView],
   ])("sends %s as a Base64 body beside the call", async (_, form) => {
     const page = openPage();
-    await page.shell.invoke("writeResourceText", form(page.window, byteValues), { headers: { path: "bytes.bin" } });
+    await page.shell.invoke("writeResourceText", form(page.window, byteValues), {
+      headers: { path: "bytes.bin" },
+    });
     const [message] = page.posted;
-    expect(JSON.parse(message.call)).toEqual({ command: "writeResourceText", args: {}, headers: { path: "bytes.bin" } });
+    expect(JSON.parse(message.call)).toEqual({
+      command: "writeResourceText",
+      args: {},
+      headers: { path: "bytes.bin" },
+    });
     expect(message.body).toBe(base64(byteValues));
   });
 
@@ -109,7 +116,11 @@ describe("invoke", () => {
   it.each([
     ["a cyclic argument", cyclic, "TypeError"],
     ["a big integer", () => ({ label: "main", title: 1n }), "TypeError"],
-    ["an argument nested too deeply to serialise", () => ({ label: "main", title: nested(1_000_000) }), "RangeError"],
+    [
+      "an argument nested too deeply to serialise",
+      () => ({ label: "main", title: nested(1_000_000) }),
+      "RangeError",
+    ],
   ])("rejects %s at once without sending anything", async (_, args, kind) => {
     const page = openPage();
     await expect(page.shell.invoke("setWindowTitle", args())).rejects.toMatch(
@@ -124,14 +135,18 @@ describe("the window's settings", () => {
     const label = 'a"b\\c\u2028d</script>\n';
     const page = openPage({ ...settings, label, assetEndpoint: "viewer-asset://host/'x'/" });
     expect(page.shell.currentWindow()).toEqual({ label });
-    expect(page.shell.toAssetUrl("/opt/v/png/a b#?.png")).toBe("viewer-asset://host/'x'/%2Fopt%2Fv%2Fpng%2Fa%20b%23%3F.png");
+    expect(page.shell.toAssetUrl("/opt/v/png/a b#?.png")).toBe(
+      "viewer-asset://host/'x'/%2Fopt%2Fv%2Fpng%2Fa%20b%23%3F.png",
+    );
     expect(page.posted).toEqual([]);
   });
 
   it("make a bridge that later scripts can neither replace nor change", () => {
     const page = openPage();
     const { invoke } = page.shell;
-    page.window.eval("window.viewerShell = null; window.viewerShell.invoke = null; delete window.viewerShell;");
+    page.window.eval(
+      "window.viewerShell = null; window.viewerShell.invoke = null; delete window.viewerShell;",
+    );
     expect(page.window.viewerShell).toBe(page.shell);
     expect(page.window.viewerShell.invoke).toBe(invoke);
   });

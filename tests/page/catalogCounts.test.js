@@ -19,7 +19,9 @@ describe("the whole catalog", () => {
   });
 
   it("counts between 1 and 120 combinations per entry", () => {
-    const outside = Object.entries(catalog).filter(([, entry]) => !(entry.sabunMax >= 1 && entry.sabunMax <= 120));
+    const outside = Object.entries(catalog).filter(
+      ([, entry]) => !(entry.sabunMax >= 1 && entry.sabunMax <= 120),
+    );
     expect(outside).toEqual([]);
   });
 

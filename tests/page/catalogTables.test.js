@@ -40,7 +40,8 @@ function forcedCodes(result) {
 function ruleForm(entry) {
   const clauses = clausesOf(entry);
   const results = clauses.map(({ result }) => result);
-  if (clauses.length === 1 && Object.keys(results[0]).join() === "mustGag" && results[0].mustGag === true) return 1;
+  if (clauses.length === 1 && Object.keys(results[0]).join() === "mustGag" && results[0].mustGag === true)
+    return 1;
   if (clauses.length === 1) {
     const forced = forcedCodes(results[0]);
     const allOff = forced.length === 4 && forced.every(([, value]) => value === false);
@@ -49,13 +50,22 @@ function ruleForm(entry) {
   if (clauses.length === 2) {
     const onCodes = results.map((result) => forcedCodes(result));
     const shaped = onCodes.every((forced) => forced.length === 1 && forced[0][1] === true);
-    if (shaped && results.every((result) => result.mustGag === true) && onCodes[0][0][0] !== onCodes[1][0][0]) return 3;
+    if (shaped && results.every((result) => result.mustGag === true) && onCodes[0][0][0] !== onCodes[1][0][0])
+      return 3;
   }
   if (clauses.length === 3) {
-    const forcedSets = results.map((result) => forcedCodes(result).map(([code]) => code).sort().join("/"));
+    const forcedSets = results.map((result) =>
+      forcedCodes(result)
+        .map(([code]) => code)
+        .sort()
+        .join("/"),
+    );
     const patterns = results.map((result) => JSON.stringify(forcedCodes(result).sort()));
     const gags = gagsOf(entry);
-    const triggers = clauses.map(({ trigger }) => trigger).sort().join("/");
+    const triggers = clauses
+      .map(({ trigger }) => trigger)
+      .sort()
+      .join("/");
     const triggerGroup = (entry.group ?? []).some((group) => splitCodes(group).sort().join("/") === triggers);
     const sameThree = new Set(forcedSets).size === 1 && forcedSets[0].split("/").length === 3;
     const gagAmongThem = gags.length === 1 && forcedSets[0].split("/").includes(gags[0]);
@@ -86,14 +96,58 @@ function layerNamesOf(entry) {
 describe("catalogConfig", () => {
   it("holds the title and the codes in their orders", () => {
     expect(catalogConfig.title).toBe("Velquist Orvelle 7391Q");
-    expect(Object.keys(catalogConfig.gagList)).toEqual(
-      ["bg", "tbg", "tbgh", "km", "kmh", "kb", "hk", "gt", "bt", "kmmk", "bgmk", "gtmk"],
-    );
-    expect(Object.keys(catalogConfig.sabunList)).toEqual([
-      "mk", "mt", "sm", "mn", "hn", "su", "ps", "mg", "mp", "py", "kmb", "sg", "tn", "nd",
-      "tz", "yn", "mtk", "nr", "ad", "gr", "sp", "trn", "tj", "p1", "p2", "p3", "ngs", "skn",
+    expect(Object.keys(catalogConfig.gagList)).toEqual([
+      "bg",
+      "tbg",
+      "tbgh",
+      "km",
+      "kmh",
+      "kb",
+      "hk",
+      "gt",
+      "bt",
+      "kmmk",
+      "bgmk",
+      "gtmk",
     ]);
-    expect(Object.keys(catalogConfig)).toEqual(["title", "gagList", "sabunList", "kinu", "noVoiceGag", "baseFileName"]);
+    expect(Object.keys(catalogConfig.sabunList)).toEqual([
+      "mk",
+      "mt",
+      "sm",
+      "mn",
+      "hn",
+      "su",
+      "ps",
+      "mg",
+      "mp",
+      "py",
+      "kmb",
+      "sg",
+      "tn",
+      "nd",
+      "tz",
+      "yn",
+      "mtk",
+      "nr",
+      "ad",
+      "gr",
+      "sp",
+      "trn",
+      "tj",
+      "p1",
+      "p2",
+      "p3",
+      "ngs",
+      "skn",
+    ]);
+    expect(Object.keys(catalogConfig)).toEqual([
+      "title",
+      "gagList",
+      "sabunList",
+      "kinu",
+      "noVoiceGag",
+      "baseFileName",
+    ]);
   });
 
   it("holds the three code lists", () => {
@@ -155,7 +209,11 @@ describe.each(entries)("entry %s", (key, entry) => {
   });
 
   it("refers only to its own codes, also in check results, and its rule only reads the selection", () => {
-    const ownCodes = (list) => expect(list.filter((code) => !codes.includes(code)), key).toEqual([]);
+    const ownCodes = (list) =>
+      expect(
+        list.filter((code) => !codes.includes(code)),
+        key,
+      ).toEqual([]);
     for (const pair of entry.multiList) {
       expect(splitCodes(pair)).toHaveLength(2);
       ownCodes(splitCodes(pair));
@@ -178,9 +236,16 @@ describe.each(entries)("entry %s", (key, entry) => {
     expect(entry.changeList.length).toBeLessThanOrEqual(5);
     for (const preset of entry.changeList) {
       const named = splitCodes(preset);
-      expect(named.filter((code) => !codes.includes(code)), preset).toEqual([]);
+      expect(
+        named.filter((code) => !codes.includes(code)),
+        preset,
+      ).toEqual([]);
       expect(named.filter(isGag).length, preset).toBeLessThanOrEqual(1);
-      for (const group of groups) expect(count(group, (code) => named.includes(code)), preset).toBeLessThanOrEqual(1);
+      for (const group of groups)
+        expect(
+          count(group, (code) => named.includes(code)),
+          preset,
+        ).toBeLessThanOrEqual(1);
     }
   });
 
@@ -206,7 +271,8 @@ describe("catalog figures", () => {
 
   it("has 91 presets: 6 entries with 1, 2 with 2, 8 with 3, 8 with 4, 5 with 5", () => {
     const byLength = {};
-    for (const entry of values) byLength[entry.changeList.length] = (byLength[entry.changeList.length] ?? 0) + 1;
+    for (const entry of values)
+      byLength[entry.changeList.length] = (byLength[entry.changeList.length] ?? 0) + 1;
     expect(byLength).toEqual({ 1: 6, 2: 2, 3: 8, 4: 8, 5: 5 });
   });
 
@@ -229,14 +295,21 @@ describe("catalog figures", () => {
     expect(Object.keys(shared)).toHaveLength(2);
     expect(new Set(Object.values(shared)).size).toBe(1);
     expect(Object.keys(preLists.find((preList) => "base" in preList))).toEqual(["base"]);
-    const changes = values.filter((entry) => entry.baseChange).map((entry) => Object.entries(entry.baseChange));
+    const changes = values
+      .filter((entry) => entry.baseChange)
+      .map((entry) => Object.entries(entry.baseChange));
     expect(changes).toHaveLength(1);
     expect(changes[0]).toHaveLength(1);
     expect(changes[0][0][0]).toBe(changes[0][0][1]);
   });
 
   it("places 3 hover previews at the centre and 1 at the bottom", () => {
-    expect(values.map((entry) => entry.thumb).filter(Boolean).sort()).toEqual(["bottom", "center", "center", "center"]);
+    expect(
+      values
+        .map((entry) => entry.thumb)
+        .filter(Boolean)
+        .sort(),
+    ).toEqual(["bottom", "center", "center", "center"]);
   });
 
   it("starts 3 entries from a non-empty preset, one of them without gags", () => {
@@ -257,23 +330,48 @@ describe("catalog figures", () => {
 describe("worked-example entries", () => {
   const sameCodes = (entry, codes) => [...codesOf(entry)].sort().join() === [...codes].sort().join();
   it.each([
-    ["r20240812 with the p1/p2/p3 group and its three-clause rule", (key, entry) =>
-      key === "r20240812" && sameCodes(entry, ["p1", "p2", "p3", "nd", "tj", "bg"]) &&
-      entry.group?.join() === "p1/p2/p3" && ruleForm(entry) === 4],
-    ["r20240605 with its codes in order", (key, entry) =>
-      key === "r20240605" && entry.sabun === "mg/mk/bg/tbg/km/hk/ps"],
-    ["the entry of two combined layers on mk", (key, entry) =>
-      entry.sabun === "mk/nr/bg/tbg/tbgh/mtk" && entry.multiList.join() === "mk/nr,tbgh/mk"],
-    ["the entry whose pre-layer completes a combination", (key, entry) =>
-      entry.sabun === "bgmk/kmmk/gtmk/py" && entry.multiList.join() === "bgmk/py" &&
-      JSON.stringify(entry.preList) === JSON.stringify({ kmmk: "bgmk", gtmk: "bgmk" })],
-    ["the entry of bg, kmmk and mp under a mandatory gag", (key, entry) =>
-      sameCodes(entry, ["bg", "kmmk", "mp"]) && entry.changeList[0] !== "" && !entry.check],
-    ["the entry of four gags and five others, two in a group", (key, entry) =>
-      gagsOf(entry).length === 4 && codesOf(entry).length === 9 && entry.group?.length === 1 &&
-      splitCodes(entry.group[0]).length === 2 && !entry.check && entry.changeList[0] === ""],
-    ["the entry whose preset 0 is bg and whose km changes the base", (key, entry) =>
-      entry.changeList[0] === "bg" && JSON.stringify(entry.baseChange) === JSON.stringify({ km: "km" })],
+    [
+      "r20240812 with the p1/p2/p3 group and its three-clause rule",
+      (key, entry) =>
+        key === "r20240812" &&
+        sameCodes(entry, ["p1", "p2", "p3", "nd", "tj", "bg"]) &&
+        entry.group?.join() === "p1/p2/p3" &&
+        ruleForm(entry) === 4,
+    ],
+    [
+      "r20240605 with its codes in order",
+      (key, entry) => key === "r20240605" && entry.sabun === "mg/mk/bg/tbg/km/hk/ps",
+    ],
+    [
+      "the entry of two combined layers on mk",
+      (key, entry) => entry.sabun === "mk/nr/bg/tbg/tbgh/mtk" && entry.multiList.join() === "mk/nr,tbgh/mk",
+    ],
+    [
+      "the entry whose pre-layer completes a combination",
+      (key, entry) =>
+        entry.sabun === "bgmk/kmmk/gtmk/py" &&
+        entry.multiList.join() === "bgmk/py" &&
+        JSON.stringify(entry.preList) === JSON.stringify({ kmmk: "bgmk", gtmk: "bgmk" }),
+    ],
+    [
+      "the entry of bg, kmmk and mp under a mandatory gag",
+      (key, entry) => sameCodes(entry, ["bg", "kmmk", "mp"]) && entry.changeList[0] !== "" && !entry.check,
+    ],
+    [
+      "the entry of four gags and five others, two in a group",
+      (key, entry) =>
+        gagsOf(entry).length === 4 &&
+        codesOf(entry).length === 9 &&
+        entry.group?.length === 1 &&
+        splitCodes(entry.group[0]).length === 2 &&
+        !entry.check &&
+        entry.changeList[0] === "",
+    ],
+    [
+      "the entry whose preset 0 is bg and whose km changes the base",
+      (key, entry) =>
+        entry.changeList[0] === "bg" && JSON.stringify(entry.baseChange) === JSON.stringify({ km: "km" }),
+    ],
     ["the entry whose preset 0 is nr/mtk", (key, entry) => entry.changeList[0] === "nr/mtk"],
   ])("include %s", (_, matches) => {
     expect(entries.filter(([key, entry]) => matches(key, entry))).toHaveLength(1);
@@ -284,8 +382,12 @@ describe("catalog art files", () => {
   it.each(entries)("%s has its thumbnail, base images and layer images, all of one size", (key, entry) => {
     const thumb = pngHeader(`${root}public/thumb/${key}.png`);
     expect(thumb.width).toBe(170);
-    const bases = baseNamesOf(entry).map((name) => pngHeader(`${root}sample/png/${key}${name ? `_${name}` : ""}.png`));
-    const layers = layerNamesOf(entry).map((name) => pngHeader(`${root}sample/viewerData/${key}_${name}.png`));
+    const bases = baseNamesOf(entry).map((name) =>
+      pngHeader(`${root}sample/png/${key}${name ? `_${name}` : ""}.png`),
+    );
+    const layers = layerNamesOf(entry).map((name) =>
+      pngHeader(`${root}sample/viewerData/${key}_${name}.png`),
+    );
     const { width, height } = bases[0];
     expect(width).toBeGreaterThanOrEqual(1600);
     expect(height).toBeGreaterThanOrEqual(2260);
@@ -306,10 +408,24 @@ describe("catalog art files", () => {
 
   it("has the click-effect images and the sound effects", () => {
     for (const name of ["ce_circle", "ce_howa", "ce_star"]) pngHeader(`${root}public/image/${name}.png`);
-    const effects = ["ballgag", "click", "gamute1", "gamute2", "head", "kamase", "kinuzure", "kinuzure2", "mune", "nawa", "skirt"];
+    const effects = [
+      "ballgag",
+      "click",
+      "gamute1",
+      "gamute2",
+      "head",
+      "kamase",
+      "kinuzure",
+      "kinuzure2",
+      "mune",
+      "nawa",
+      "skirt",
+    ];
     expect(readdirSync(`${root}public/sound/se`).sort()).toEqual(effects.map((name) => `${name}.ogg`));
     for (const name of effects) {
-      expect(readFileSync(`${root}public/sound/se/${name}.ogg`).subarray(0, 4).toString("latin1")).toBe("OggS");
+      expect(readFileSync(`${root}public/sound/se/${name}.ogg`).subarray(0, 4).toString("latin1")).toBe(
+        "OggS",
+      );
     }
   });
 });
@@ -340,7 +456,10 @@ describe("voiceList", () => {
       expect(peaks.length / 2, file).toBeGreaterThanOrEqual(2);
       expect(peaks.length / 2, file).toBeLessThanOrEqual(7);
       const times = peaks.filter((_, index) => index % 2 === 0);
-      expect([...times].sort((a, b) => a - b), file).toEqual(times);
+      expect(
+        [...times].sort((a, b) => a - b),
+        file,
+      ).toEqual(times);
       expect(Math.max(...times), file).toBeLessThanOrEqual(len);
       for (const level of peaks.filter((_, index) => index % 2 === 1)) expect(level).toBeGreaterThan(0);
     }
@@ -350,7 +469,9 @@ describe("voiceList", () => {
     const expected = [...new Set(files.map((file) => file.replace(".wav", ".ogg"))), "h1_6.ogg"].sort();
     expect(readdirSync(`${root}public/sound/voice`).sort()).toEqual(expected);
     for (const file of expected) {
-      expect(readFileSync(`${root}public/sound/voice/${file}`).subarray(0, 4).toString("latin1")).toBe("OggS");
+      expect(readFileSync(`${root}public/sound/voice/${file}`).subarray(0, 4).toString("latin1")).toBe(
+        "OggS",
+      );
     }
   });
 });

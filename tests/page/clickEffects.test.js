@@ -30,7 +30,8 @@ beforeEach(() => {
   firstRendered = new Map();
   const read = Element.prototype.getBoundingClientRect;
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function () {
-    if (this.classList.contains("cursolEffect") && !firstRendered.has(this)) firstRendered.set(this, style(this));
+    if (this.classList.contains("cursolEffect") && !firstRendered.has(this))
+      firstRendered.set(this, style(this));
     return read.call(this);
   });
 });
@@ -69,21 +70,24 @@ describe("a press", () => {
     [0.25, 6.25, 7.5, 45, Math.PI / 2],
     [0.5, 7.5, 10, 50, Math.PI],
     [0.999, 9.995, 14.99, 59.98, 0.999 * 2 * Math.PI],
-  ])("with random draws of %s a star flies from 3 px out to its end radius", (draw, startSize, endSize, radius, angle) => {
-    vi.spyOn(Math, "random").mockReturnValue(draw);
-    app.clickPlay({ clientX: 300, clientY: 200 });
-    for (const star of images().slice(2)) {
-      const first = firstRendered.get(star);
-      const last = style(star);
-      expect(px(first.width)).toBeCloseTo(startSize, 9);
-      expect(px(last.width)).toBeCloseTo(endSize, 9);
-      expect(first).toMatchObject({ opacity: "0.3", t: "0.4s", t2: "0.2s", display: "block" });
-      expect(px(first.x)).toBeCloseTo(300 + 3 * Math.cos(angle), 9);
-      expect(px(first.y)).toBeCloseTo(200 + 3 * Math.sin(angle), 9);
-      expect(px(last.x)).toBeCloseTo(300 + radius * Math.cos(angle), 9);
-      expect(px(last.y)).toBeCloseTo(200 + radius * Math.sin(angle), 9);
-    }
-  });
+  ])(
+    "with random draws of %s a star flies from 3 px out to its end radius",
+    (draw, startSize, endSize, radius, angle) => {
+      vi.spyOn(Math, "random").mockReturnValue(draw);
+      app.clickPlay({ clientX: 300, clientY: 200 });
+      for (const star of images().slice(2)) {
+        const first = firstRendered.get(star);
+        const last = style(star);
+        expect(px(first.width)).toBeCloseTo(startSize, 9);
+        expect(px(last.width)).toBeCloseTo(endSize, 9);
+        expect(first).toMatchObject({ opacity: "0.3", t: "0.4s", t2: "0.2s", display: "block" });
+        expect(px(first.x)).toBeCloseTo(300 + 3 * Math.cos(angle), 9);
+        expect(px(first.y)).toBeCloseTo(200 + 3 * Math.sin(angle), 9);
+        expect(px(last.x)).toBeCloseTo(300 + radius * Math.cos(angle), 9);
+        expect(px(last.y)).toBeCloseTo(200 + radius * Math.sin(angle), 9);
+      }
+    },
+  );
 
   it("gives every star its own draws", () => {
     app.clickPlay({ clientX: 300, clientY: 200 });
@@ -140,6 +144,10 @@ describe("timing", () => {
 it("preloads the three images without adding them to the page", () => {
   const sources = vi.spyOn(HTMLImageElement.prototype, "src", "set");
   app.preloadEffects();
-  expect(sources.mock.calls).toEqual([["./image/ce_circle.png"], ["./image/ce_howa.png"], ["./image/ce_star.png"]]);
+  expect(sources.mock.calls).toEqual([
+    ["./image/ce_circle.png"],
+    ["./image/ce_howa.png"],
+    ["./image/ce_star.png"],
+  ]);
   expect(document.querySelectorAll("img")).toHaveLength(0);
 });

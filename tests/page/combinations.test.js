@@ -40,8 +40,22 @@ describe("addDispSabun", () => {
   it.each([
     ["codes sorted by code units", [{ p1: true, nd: true, tj: false, bg: true }], ["bg/nd/p1"]],
     ["no code on", [{ p1: false, bg: false }], [""]],
-    ["the same combination twice", [{ p1: true, bg: true }, { p1: true, bg: true }], ["bg/p1"]],
-    ["two combinations", [{ p1: true, bg: false }, { p1: true, bg: true }], ["p1", "bg/p1"]],
+    [
+      "the same combination twice",
+      [
+        { p1: true, bg: true },
+        { p1: true, bg: true },
+      ],
+      ["bg/p1"],
+    ],
+    [
+      "two combinations",
+      [
+        { p1: true, bg: false },
+        { p1: true, bg: true },
+      ],
+      ["p1", "bg/p1"],
+    ],
   ])("records %s", (_, selections, keys) => {
     app.key = "r20240812";
     const state = app.settings.r20240812;

@@ -29,7 +29,8 @@ class StandInImage {
   }
 
   settle() {
-    if (StandInImage.failing.has(this.source)) return this.outcome.reject(new DOMException("broken", "EncodingError"));
+    if (StandInImage.failing.has(this.source))
+      return this.outcome.reject(new DOMException("broken", "EncodingError"));
     this.naturalWidth = 640;
     this.naturalHeight = 480;
     this.outcome.resolve();

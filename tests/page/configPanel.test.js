@@ -30,7 +30,8 @@ function open(key, selection = {}) {
 }
 
 const panel = () => document.querySelector(".configPanel");
-const buttonOf = (caption) => [...panel().querySelectorAll(".button")].find((button) => button.textContent === caption);
+const buttonOf = (caption) =>
+  [...panel().querySelectorAll(".button")].find((button) => button.textContent === caption);
 const looks = (caption) => {
   const button = buttonOf(caption);
   return [button.classList[1], button.style.pointerEvents !== "none"];
@@ -40,9 +41,27 @@ describe("variant button rule", () => {
   it.each([
     ["forced on", "gr", { gr: true }, { gr: true }, { state: "disable", takesInput: false }],
     ["forced off, even while on", "bg", { bg: false }, { bg: true }, { state: "disable", takesInput: false }],
-    ["the gag that is on while a gag is mandatory", "km", { mustGag: true }, { km: true }, { state: "on", takesInput: false }],
-    ["another gag while a gag is mandatory", "hk", { mustGag: true }, { km: true, hk: false }, { state: "off", takesInput: true }],
-    ["a code that is no gag while a gag is mandatory", "mn", { mustGag: true }, { mn: true }, { state: "on", takesInput: true }],
+    [
+      "the gag that is on while a gag is mandatory",
+      "km",
+      { mustGag: true },
+      { km: true },
+      { state: "on", takesInput: false },
+    ],
+    [
+      "another gag while a gag is mandatory",
+      "hk",
+      { mustGag: true },
+      { km: true, hk: false },
+      { state: "off", takesInput: true },
+    ],
+    [
+      "a code that is no gag while a gag is mandatory",
+      "mn",
+      { mustGag: true },
+      { mn: true },
+      { state: "on", takesInput: true },
+    ],
     ["on, nothing forced", "su", {}, { su: true }, { state: "on", takesInput: true }],
     ["off, nothing forced", "su", {}, { su: false }, { state: "off", takesInput: true }],
   ])("%s", (name, code, check, selection, expected) => {
@@ -59,9 +78,17 @@ describe("config panel", () => {
     ]);
 
   it.each([
-    ["gag and other rows", "r20230214", [sound, ["猿轡:", ["ボール", "布"]], ["差分:", ["長袖", "汗", "スカーフ"]]]],
+    [
+      "gag and other rows",
+      "r20230214",
+      [sound, ["猿轡:", ["ボール", "布"]], ["差分:", ["長袖", "汗", "スカーフ"]]],
+    ],
     ["no gag row", "r20230801", [sound, ["差分:", ["リボン", "飾り縄", "つけ襟"]]]],
-    ["a gag label given as markup", "r20230912ci", [sound, ["猿轡:", ["布ボール", "布ボール<wbr>(外し)"]], ["差分:", ["髪飾り"]]]],
+    [
+      "a gag label given as markup",
+      "r20230912ci",
+      [sound, ["猿轡:", ["布ボール", "布ボール<wbr>(外し)"]], ["差分:", ["髪飾り"]]],
+    ],
     ["only the sound row", "r20230214ci", [sound]],
   ])("%s", (name, key, expected) => {
     open(key);
@@ -105,7 +132,9 @@ describe("config panel", () => {
   ])("lights the button of sound mode %d", (mode, classes) => {
     app.settings.soundMode = mode;
     open("r20230214");
-    expect(["再生しない", "連続再生", "クリック時に再生"].map((caption) => looks(caption)[0])).toEqual(classes);
+    expect(["再生しない", "連続再生", "クリック時に再生"].map((caption) => looks(caption)[0])).toEqual(
+      classes,
+    );
   });
 
   it("records the combination and schedules the save on every refresh", () => {
@@ -146,7 +175,14 @@ describe("placing the panel", () => {
     ["far right keeps 60 px inside", [[5000, 0]], "translate(1440px, 0px)"],
     ["far up keeps 20 px inside", [[0, -5000]], "translate(450px, -180px)"],
     ["far down keeps 20 px inside", [[0, 5000]], "translate(450px, 880px)"],
-    ["the clamp holds the offset, so a way back starts at the limit", [[-5000, 0], [100, 0]], "translate(-440px, 0px)"],
+    [
+      "the clamp holds the offset, so a way back starts at the limit",
+      [
+        [-5000, 0],
+        [100, 0],
+      ],
+      "translate(-440px, 0px)",
+    ],
   ])("%s", (name, moves, expected) => {
     lay(200);
     for (const [dx, dy] of moves) app.configMove(dx, dy);

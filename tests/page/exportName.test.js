@@ -102,26 +102,29 @@ describe("saveImage", () => {
   it.each([
     ["where there is no picker", false, undefined],
     ["where the caller declines the picker", true, { picker: false }],
-  ])("hands the picture over as a download %s and revokes its URL a second later", async (_, hasPicker, options) => {
-    vi.useFakeTimers();
-    showPicture();
-    const picker = vi.fn();
-    vi.stubGlobal("showSaveFilePicker", hasPicker ? picker : undefined);
-    URL.createObjectURL = vi.fn(() => "blob:picture");
-    URL.revokeObjectURL = vi.fn();
-    const clicked = [];
-    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function () {
-      clicked.push([this.href, this.download, this.isConnected]);
-    });
-    await app.saveImage(sel, options);
-    expect(picker).not.toHaveBeenCalled();
-    expect(clicked).toEqual([["blob:picture", "r20240812p1.png", false]]);
-    expect(URL.createObjectURL.mock.calls[0][0].type).toBe("image/png");
-    vi.advanceTimersByTime(999);
-    expect(URL.revokeObjectURL).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
-    expect(URL.revokeObjectURL).toHaveBeenCalledWith("blob:picture");
-  });
+  ])(
+    "hands the picture over as a download %s and revokes its URL a second later",
+    async (_, hasPicker, options) => {
+      vi.useFakeTimers();
+      showPicture();
+      const picker = vi.fn();
+      vi.stubGlobal("showSaveFilePicker", hasPicker ? picker : undefined);
+      URL.createObjectURL = vi.fn(() => "blob:picture");
+      URL.revokeObjectURL = vi.fn();
+      const clicked = [];
+      vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function () {
+        clicked.push([this.href, this.download, this.isConnected]);
+      });
+      await app.saveImage(sel, options);
+      expect(picker).not.toHaveBeenCalled();
+      expect(clicked).toEqual([["blob:picture", "r20240812p1.png", false]]);
+      expect(URL.createObjectURL.mock.calls[0][0].type).toBe("image/png");
+      vi.advanceTimersByTime(999);
+      expect(URL.revokeObjectURL).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(URL.revokeObjectURL).toHaveBeenCalledWith("blob:picture");
+    },
+  );
 
   it("fails without a message on the download path when there is no picture", async () => {
     vi.stubGlobal("showSaveFilePicker", undefined);

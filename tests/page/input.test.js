@@ -15,7 +15,10 @@ const zoomedView = { x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 };
 
 function buildLayers() {
   document.body.innerHTML = "";
-  const viewLayer = $("<div>").addClass("viewLayer").css({ width: "1500px", height: "900px" }).appendTo("body");
+  const viewLayer = $("<div>")
+    .addClass("viewLayer")
+    .css({ width: "1500px", height: "900px" })
+    .appendTo("body");
   viewLayer.append(
     $("<div>").addClass("imageLayer").css({ width: "3000px", height: "2000px" }),
     $("<div>").addClass("inputLayer").css({ width: "1500px", height: "900px" }),
@@ -28,7 +31,10 @@ function buildLayers() {
 
 function makeApp() {
   calls = [];
-  const record = (name) => (...args) => calls.push([name, ...args]);
+  const record =
+    (name) =>
+    (...args) =>
+      calls.push([name, ...args]);
   return Object.assign(
     {
       key,
@@ -119,13 +125,16 @@ describe("keys", () => {
     expect(calls).toEqual(expected);
   });
 
-  it.each(["selection", "opening", "after a batch"])("PageUp and PageDown do nothing on the %s screen", (screen) => {
-    screens[screen]();
-    const before = app.view;
-    pressKey({ key: "PageUp" });
-    pressKey({ key: "PageDown" });
-    expect(app.view).toBe(before);
-  });
+  it.each(["selection", "opening", "after a batch"])(
+    "PageUp and PageDown do nothing on the %s screen",
+    (screen) => {
+      screens[screen]();
+      const before = app.view;
+      pressKey({ key: "PageUp" });
+      pressKey({ key: "PageDown" });
+      expect(app.view).toBe(before);
+    },
+  );
 
   it("sees a key before an element that stops it", () => {
     document.body.addEventListener("keydown", (event) => event.stopPropagation(), { once: true });
@@ -164,7 +173,9 @@ describe("fullscreen", () => {
     fullscreenElement = element;
     app.toggleFullscreen();
     expect(calls).toEqual(expected);
-    expect(document.documentElement.requestFullscreen.mock.contexts).toEqual(element ? [] : [document.documentElement]);
+    expect(document.documentElement.requestFullscreen.mock.contexts).toEqual(
+      element ? [] : [document.documentElement],
+    );
   });
 
   it("leaves a refused request unreported", async () => {
@@ -306,15 +317,73 @@ describe("touch", () => {
 
   const pinch = (from, to, shiftKey = false) => {
     input.ontouchstart(touchEvent(from.map(([x, y]) => touch(x, y))));
-    input.ontouchmove(touchEvent(to.map(([x, y]) => touch(x, y)), undefined, shiftKey));
+    input.ontouchmove(
+      touchEvent(
+        to.map(([x, y]) => touch(x, y)),
+        undefined,
+        shiftKey,
+      ),
+    );
   };
 
   it.each([
     // One finger held still is the pivot; spreading by 100 px on a 1500 px layer gives 1 + 50000 / 300000.
-    ["one finger held still", [[500, 450], [700, 450]], [[500, 450], [800, 450]], false, [500, 450], 1 + 50000 / 300000],
-    ["the finger that moved less weighs more", [[400, 400], [600, 400]], [[390, 400], [630, 400]], false, [414, 400], 1 + 17600 / 300000],
-    ["closing the fingers", [[500, 450], [800, 450]], [[500, 450], [700, 450]], false, [500, 450], 1 - 50000 / 300000],
-    ["with Shift the step is a fifth", [[500, 450], [700, 450]], [[500, 450], [800, 450]], true, [500, 450], 1 + 10000 / 300000],
+    [
+      "one finger held still",
+      [
+        [500, 450],
+        [700, 450],
+      ],
+      [
+        [500, 450],
+        [800, 450],
+      ],
+      false,
+      [500, 450],
+      1 + 50000 / 300000,
+    ],
+    [
+      "the finger that moved less weighs more",
+      [
+        [400, 400],
+        [600, 400],
+      ],
+      [
+        [390, 400],
+        [630, 400],
+      ],
+      false,
+      [414, 400],
+      1 + 17600 / 300000,
+    ],
+    [
+      "closing the fingers",
+      [
+        [500, 450],
+        [800, 450],
+      ],
+      [
+        [500, 450],
+        [700, 450],
+      ],
+      false,
+      [500, 450],
+      1 - 50000 / 300000,
+    ],
+    [
+      "with Shift the step is a fifth",
+      [
+        [500, 450],
+        [700, 450],
+      ],
+      [
+        [500, 450],
+        [800, 450],
+      ],
+      true,
+      [500, 450],
+      1 + 10000 / 300000,
+    ],
   ])("a pinch step with %s zooms about the pivot", (_, from, to, shiftKey, [px, py], factor) => {
     const before = imagePoint(px, py);
     pinch(from, to, shiftKey);
@@ -325,21 +394,48 @@ describe("touch", () => {
   });
 
   it("a move in which neither finger moved keeps the zoom and the stored touches", () => {
-    pinch([[500, 450], [700, 450]], [[500, 450], [700, 450]]);
+    pinch(
+      [
+        [500, 450],
+        [700, 450],
+      ],
+      [
+        [500, 450],
+        [700, 450],
+      ],
+    );
     expect(app.view).toBe(zoomedView);
     input.ontouchmove(touchEvent([touch(500, 450), touch(800, 450)]));
     expect(app.view.zoom).toBeCloseTo(1 + 50000 / 300000, 12);
   });
 
   it("each pinch step starts from the previous one", () => {
-    pinch([[500, 450], [700, 450]], [[500, 450], [800, 450]]);
+    pinch(
+      [
+        [500, 450],
+        [700, 450],
+      ],
+      [
+        [500, 450],
+        [800, 450],
+      ],
+    );
     input.ontouchmove(touchEvent([touch(500, 450), touch(800, 450)]));
     input.ontouchmove(touchEvent([touch(500, 450), touch(900, 450)]));
     expect(app.view.zoom).toBeCloseTo((1 + 50000 / 300000) * (1 + 70000 / 300000), 12);
   });
 
   it("after a pinch, the finger left down cannot pan until it is put down again", () => {
-    pinch([[500, 450], [700, 450]], [[500, 450], [800, 450]]);
+    pinch(
+      [
+        [500, 450],
+        [700, 450],
+      ],
+      [
+        [500, 450],
+        [800, 450],
+      ],
+    );
     input.ontouchend(touchEvent([touch(500, 450)], [touch(800, 450)]));
     const before = app.view;
     input.ontouchmove(touchEvent([touch(450, 400)]));

@@ -11,17 +11,31 @@ function openPage(markup) {
   const virtualConsole = new VirtualConsole();
   const errors = [];
   virtualConsole.on("jsdomError", (error) => errors.push(error));
-  const { window } = new JSDOM(markup, { url: "viewer://localhost/index.html", runScripts: "outside-only", virtualConsole });
+  const { window } = new JSDOM(markup, {
+    url: "viewer://localhost/index.html",
+    runScripts: "outside-only",
+    virtualConsole,
+  });
   const calls = [];
   window.viewerShell = { invoke: async (command, args) => calls.push([command, args]) };
   window.eval(source);
   // jsdom reports each navigation it leaves out as an error too.
-  return { window, calls, errors: () => errors.filter((error) => !error.message.startsWith("Not implemented")) };
+  return {
+    window,
+    calls,
+    errors: () => errors.filter((error) => !error.message.startsWith("Not implemented")),
+  };
 }
 
 // Clicks as a user does: the event bubbles, may be cancelled and leaves shadow trees.
 function click(window, target, init = {}) {
-  const event = new window.MouseEvent("click", { bubbles: true, cancelable: true, composed: true, button: 0, ...init });
+  const event = new window.MouseEvent("click", {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    button: 0,
+    ...init,
+  });
   target.dispatchEvent(event);
   return event.defaultPrevented;
 }
@@ -30,20 +44,68 @@ const opened = (url) => [["openExternal", { url }]];
 
 describe("link router", () => {
   it.each([
-    ["a primary click on a web link for a new window", '<a href="https://example.org/a" target="_blank">x</a>', "a", {}, "https://example.org/a"],
-    ["Shift+click on a mail link", '<a href="mailto:someone@example.org">x</a>', "a", { shiftKey: true }, "mailto:someone@example.org"],
-    ["Ctrl+click on a telephone link", '<a href="tel:+4930123">x</a>', "a", { ctrlKey: true }, "tel:+4930123"],
-    ["a click on a picture inside the link", '<a href="http://example.org/" target="_blank"><img></a>', "img", {}, "http://example.org/"],
-    ["a web address, sent in its parsed form", '<a href="HTTP://Example.ORG/a b" target="_blank">x</a>', "a", {}, "http://example.org/a%20b"],
-    ["a plain click on a mail link in the same window", '<a href="mailto:someone@example.org">x</a>', "a", {}, null],
+    [
+      "a primary click on a web link for a new window",
+      '<a href="https://example.org/a" target="_blank">x</a>',
+      "a",
+      {},
+      "https://example.org/a",
+    ],
+    [
+      "Shift+click on a mail link",
+      '<a href="mailto:someone@example.org">x</a>',
+      "a",
+      { shiftKey: true },
+      "mailto:someone@example.org",
+    ],
+    [
+      "Ctrl+click on a telephone link",
+      '<a href="tel:+4930123">x</a>',
+      "a",
+      { ctrlKey: true },
+      "tel:+4930123",
+    ],
+    [
+      "a click on a picture inside the link",
+      '<a href="http://example.org/" target="_blank"><img></a>',
+      "img",
+      {},
+      "http://example.org/",
+    ],
+    [
+      "a web address, sent in its parsed form",
+      '<a href="HTTP://Example.ORG/a b" target="_blank">x</a>',
+      "a",
+      {},
+      "http://example.org/a%20b",
+    ],
+    [
+      "a plain click on a mail link in the same window",
+      '<a href="mailto:someone@example.org">x</a>',
+      "a",
+      {},
+      null,
+    ],
     ["Alt+click", '<a href="https://example.org/" target="_blank">x</a>', "a", { altKey: true }, null],
     ["Meta+click", '<a href="https://example.org/" target="_blank">x</a>', "a", { metaKey: true }, null],
-    ["a middle-button click", '<a href="https://example.org/" target="_blank">x</a>', "a", { button: 1 }, null],
+    [
+      "a middle-button click",
+      '<a href="https://example.org/" target="_blank">x</a>',
+      "a",
+      { button: 1 },
+      null,
+    ],
     ["a link of the page itself", '<a href="other.html" target="_blank">x</a>', "a", {}, null],
     ["a blob link", '<a href="blob:viewer://localhost/1" target="_blank">x</a>', "a", {}, null],
     ["a file link", '<a href="file:///etc/hostname" target="_blank">x</a>', "a", {}, null],
     ["an anchor without address", '<a target="_blank">x</a>', "a", {}, null],
-    ["a click beside any link", '<span>x</span><a href="https://example.org/" target="_blank">y</a>', "span", {}, null],
+    [
+      "a click beside any link",
+      '<span>x</span><a href="https://example.org/" target="_blank">y</a>',
+      "span",
+      {},
+      null,
+    ],
   ])("%s", (_, markup, selector, init, url) => {
     const page = openPage(markup);
     const prevented = click(page.window, page.window.document.querySelector(selector), init);

@@ -82,7 +82,9 @@ export class RecordingHowl {
   }
 
   off(event, fn, id) {
-    const index = this.listeners.findIndex((listener) => listener.event === event && listener.fn === fn && listener.id === id);
+    const index = this.listeners.findIndex(
+      (listener) => listener.event === event && listener.fn === fn && listener.id === id,
+    );
     if (index >= 0) this.listeners.splice(index, 1);
   }
 

@@ -123,7 +123,15 @@ describe("stepping presets", () => {
     const state = open("r20240301", "");
     app.changeIndex(1);
     expect(onCodes(state.sabun)).toEqual(["sm", "nd", "bg"]);
-    expect(calls[2][1]).toEqual({ sm: false, mk: false, nd: false, tj: false, bg: false, km: false, kmh: false });
+    expect(calls[2][1]).toEqual({
+      sm: false,
+      mk: false,
+      nd: false,
+      tj: false,
+      bg: false,
+      km: false,
+      kmh: false,
+    });
   });
 });
 
@@ -198,11 +206,14 @@ describe("initSetting", () => {
     });
   });
 
-  it.each([[null], [undefined], ["broken"], [[1, 2]]])("replaces a stored state of %j by a new one", (stored) => {
-    app.settings.r20240402 = stored;
-    app.initSetting("r20240402", catalog.r20240402);
-    expect(app.settings.r20240402.sabun).toEqual({ nr: true, mtk: true });
-  });
+  it.each([[null], [undefined], ["broken"], [[1, 2]]])(
+    "replaces a stored state of %j by a new one",
+    (stored) => {
+      app.settings.r20240402 = stored;
+      app.initSetting("r20240402", catalog.r20240402);
+      expect(app.settings.r20240402.sabun).toEqual({ nr: true, mtk: true });
+    },
+  );
 
   it("repairs a foreign stored selection and keeps the other fields", () => {
     const view = { x: 5, y: 6, zoom: 2, viewX: 800, viewY: 600 };
@@ -257,7 +268,11 @@ describe("initSetting", () => {
     ["view", '{"x":0,"y":0,"zoom":1,"viewX":-800,"viewY":600}', fitted],
     ["view", '{"x":0,"y":0,"zoom":1,"viewX":800,"viewY":1e999}', fitted],
     // Finite, so the clamps of the view transform bring it into the view when it is applied.
-    ["view", '{"x":1e300,"y":-1e300,"zoom":1e300,"viewX":null}', { x: 1e300, y: -1e300, zoom: 1e300, viewX: null }],
+    [
+      "view",
+      '{"x":1e300,"y":-1e300,"zoom":1e300,"viewX":null}',
+      { x: 1e300, y: -1e300, zoom: 1e300, viewX: null },
+    ],
     ["viewCount", '"3"', 0],
     ["viewCount", "null", 0],
     ["viewCount", "1e999", 0],
@@ -278,7 +293,9 @@ describe("initSetting", () => {
     ["sabunBak", "null", {}],
     ["sabunBak", '{"bg":"x","mustGag":1}', {}],
   ])("takes a stored %s of %s as %j and keeps the other members", (member, json, expected) => {
-    const members = Object.entries(stored).map(([name, value]) => `"${name}":${name === member ? json : JSON.stringify(value)}`);
+    const members = Object.entries(stored).map(
+      ([name, value]) => `"${name}":${name === member ? json : JSON.stringify(value)}`,
+    );
     app.settings = JSON.parse(`{"r20240102":{${members.join(",")}}}`);
     app.initSetting("r20240102", catalog.r20240102);
     const state = app.settings.r20240102;

@@ -11,7 +11,8 @@ import { viewScreenMethods } from "../../page/screens/viewScreen.js";
 import { configPanelMethods } from "../../page/screens/configPanel.js";
 import { viewerApp } from "../../page/viewerApp.js";
 
-export const pageBody = '<div class="selectLayer"></div><div class="viewLayer"></div><div class="effectLayer"></div>';
+export const pageBody =
+  '<div class="selectLayer"></div><div class="viewLayer"></div><div class="effectLayer"></div>';
 
 // Each composition waits until the test settles it.
 export function compositions() {

@@ -18,7 +18,8 @@ afterEach(() => {
 });
 
 const panelOf = (key) => document.querySelector(`.mark.${key}`).closest(".markPanel");
-const rowsOf = (key) => [...panelOf(key).querySelectorAll(".selectPanel > .selectGrid > span")].map((cell) => cell.innerHTML);
+const rowsOf = (key) =>
+  [...panelOf(key).querySelectorAll(".selectPanel > .selectGrid > span")].map((cell) => cell.innerHTML);
 
 describe("panels", () => {
   it("are built in catalog order, each with its thumbnail and mark", () => {
@@ -32,17 +33,35 @@ describe("panels", () => {
       "gag labels come first, then the others, each group in the entry's order",
       "r20230627",
       [
-        "名前", "夏祭りの夜", "作品", "星降る町の物語",
-        "内容", "<span>浴衣/</span><span>金魚すくい/</span><span>花火/</span><span><wbr>屋台</span>",
-        "差分", "<span>テープ/</span><span>マスク/</span><span>布/</span><span>布(外し)/</span><span>手首の縄/</span><span>胸元の縄/</span><span>腰の縄/</span><span>帽子/</span><span>スカーフ</span>",
+        "名前",
+        "夏祭りの夜",
+        "作品",
+        "星降る町の物語",
+        "内容",
+        "<span>浴衣/</span><span>金魚すくい/</span><span>花火/</span><span><wbr>屋台</span>",
+        "差分",
+        "<span>テープ/</span><span>マスク/</span><span>布/</span><span>布(外し)/</span><span>手首の縄/</span><span>胸元の縄/</span><span>腰の縄/</span><span>帽子/</span><span>スカーフ</span>",
       ],
     ],
     [
       "a gag named last in the entry is listed first",
       "r20230912ci",
-      ["名前", "月見だんご(色違い)", "作品", "ひだまり日記", "内容", "<span>お月見/</span><span>色違い</span>", "差分", "<span>布ボール/</span><span>布ボール<wbr>(外し)/</span><span>髪飾り</span>"],
+      [
+        "名前",
+        "月見だんご(色違い)",
+        "作品",
+        "ひだまり日記",
+        "内容",
+        "<span>お月見/</span><span>色違い</span>",
+        "差分",
+        "<span>布ボール/</span><span>布ボール<wbr>(外し)/</span><span>髪飾り</span>",
+      ],
     ],
-    ["an entry without codes has three rows", "r20230523", ["名前", "こもれびの小道", "作品", "オリジナル", "内容", "散歩"]],
+    [
+      "an entry without codes has three rows",
+      "r20230523",
+      ["名前", "こもれびの小道", "作品", "オリジナル", "内容", "散歩"],
+    ],
   ])("%s", (name, key, cells) => {
     expect(rowsOf(key)).toEqual(cells);
   });
@@ -129,7 +148,9 @@ describe("hover preview", () => {
   ])("shows the last selection of %s aligned to %s, and leaving removes it", async (key, position) => {
     app.settings[key].viewCount = 1;
     enter(key);
-    expect(pending.map(({ key: composed, selection }) => [composed, selection])).toEqual([[key, app.settings[key].sabun]]);
+    expect(pending.map(({ key: composed, selection }) => [composed, selection])).toEqual([
+      [key, app.settings[key].sabun],
+    ]);
     const picture = canvas();
     pending[0].resolve(picture);
     await vi.advanceTimersByTimeAsync(0);

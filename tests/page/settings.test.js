@@ -48,7 +48,8 @@ function installShell() {
 }
 
 const text = (path) => new TextDecoder().decode(files.get(path));
-const store = (path, value) => files.set(path, typeof value === "string" ? new TextEncoder().encode(value) : value);
+const store = (path, value) =>
+  files.set(path, typeof value === "string" ? new TextEncoder().encode(value) : value);
 
 // As start-up does: a missing record becomes a new one, which is saved.
 function startFrom(record) {
@@ -82,9 +83,13 @@ describe("shell mode", () => {
     await vi.advanceTimersByTimeAsync(499);
     expect(files.has("viewer.sav")).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
-    expect(text("viewer.sav")).toBe('{"soundMode":2,"r20240101":{"sabun":{},"index":0},"width":1500,"height":900}');
+    expect(text("viewer.sav")).toBe(
+      '{"soundMode":2,"r20240101":{"sabun":{},"index":0},"width":1500,"height":900}',
+    );
     // The refused rename of the missing file is not reported.
-    expect(console.error.mock.calls).toEqual([["sav file read error. failed to open file at path: viewer.sav"]]);
+    expect(console.error.mock.calls).toEqual([
+      ["sav file read error. failed to open file at path: viewer.sav"],
+    ]);
     expect([...files.keys()]).toEqual(["viewer.sav"]);
   });
 
@@ -113,7 +118,9 @@ describe("shell mode", () => {
     app.settings.r20240101.index = 4;
     app.saveSettings();
     await vi.advanceTimersByTimeAsync(500);
-    expect(text("viewer.sav")).toBe(stored.replace('"width":1,"height":2', '"width":1500,"height":900').replace("3}", "4}"));
+    expect(text("viewer.sav")).toBe(
+      stored.replace('"width":1,"height":2', '"width":1500,"height":900').replace("3}", "4}"),
+    );
   });
 
   it("reads a file that begins with a byte-order mark", async () => {
@@ -153,28 +160,33 @@ describe("shell mode", () => {
     ["an invalid UTF-8 sequence", new Uint8Array([0x7b, 0x22, 0xff, 0x22, 0x3a, 0x31, 0x7d])],
     ["a truncated UTF-8 sequence", new Uint8Array([0xef, 0xbb, 0xbf, 0x7b, 0x7d, 0xe7, 0xb8])],
     ["a read the shell refuses", utf8('{"soundMode":1}'), "file too large: viewer.sav"],
-  ])("keeps a file of %s aside, byte for byte, before the first save replaces it", async (_, bytes, refusal) => {
-    store("viewer.sav", bytes);
-    if (refusal) refuse.readResourceText = refusal;
-    const record = await app.loadSettings();
-    expect(record).toBeNull();
-    expect(console.error).toHaveBeenCalledTimes(1);
-    expect(console.error.mock.calls[0][0]).toMatch(refusal ? `sav file read error. ${refusal}` : /^sav file read error. \S/);
-    startFrom(record);
-    await vi.advanceTimersByTimeAsync(500);
-    expect(calls).toEqual([
-      "readResourceText",
-      "renameResourceFile",
-      "setWindowTitle",
-      "showWindow",
-      "windowOuterSize",
-      "windowScaleFactor",
-      "writeResourceText",
-    ]);
-    expect(files.get("viewer.sav.bak")).toEqual(bytes);
-    expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
-    expect(console.error).toHaveBeenCalledTimes(1);
-  });
+  ])(
+    "keeps a file of %s aside, byte for byte, before the first save replaces it",
+    async (_, bytes, refusal) => {
+      store("viewer.sav", bytes);
+      if (refusal) refuse.readResourceText = refusal;
+      const record = await app.loadSettings();
+      expect(record).toBeNull();
+      expect(console.error).toHaveBeenCalledTimes(1);
+      expect(console.error.mock.calls[0][0]).toMatch(
+        refusal ? `sav file read error. ${refusal}` : /^sav file read error. \S/,
+      );
+      startFrom(record);
+      await vi.advanceTimersByTimeAsync(500);
+      expect(calls).toEqual([
+        "readResourceText",
+        "renameResourceFile",
+        "setWindowTitle",
+        "showWindow",
+        "windowOuterSize",
+        "windowScaleFactor",
+        "writeResourceText",
+      ]);
+      expect(files.get("viewer.sav.bak")).toEqual(bytes);
+      expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
+      expect(console.error).toHaveBeenCalledTimes(1);
+    },
+  );
 
   it("keeps the file aside before the save even when the rename is slow", async () => {
     store("viewer.sav", "{broken");
@@ -285,7 +297,11 @@ describe.each([
     ["[1]", 2],
   ])("of %s is taken as %s", async (json, mode) => {
     storeRecord(`{"soundMode":${json},"r20990101":{"odd":[1]},"width":"w"}`);
-    await expect(app.loadSettings()).resolves.toStrictEqual({ soundMode: mode, r20990101: { odd: [1] }, width: "w" });
+    await expect(app.loadSettings()).resolves.toStrictEqual({
+      soundMode: mode,
+      r20990101: { odd: [1] },
+      width: "w",
+    });
   });
 
   it("is mode 2 when the record has none", async () => {

@@ -34,11 +34,31 @@ describe("mode", () => {
 
 describe("operations", () => {
   it.each([
-    ["resolveResourceDir", () => shell.resolveResourceDir(), ["resolveResourceDir", { directory: "resource" }], "/opt/v"],
-    ["resolvePath", () => shell.resolvePath(["/opt/v", "./png/a.png"]), ["resolvePath", { paths: ["/opt/v", "./png/a.png"] }], "/opt/v/png/a.png"],
-    ["setWindowTitle", () => shell.setWindowTitle("T 専用ビューア"), ["setWindowTitle", { label: "main", title: "T 専用ビューア" }], null],
+    [
+      "resolveResourceDir",
+      () => shell.resolveResourceDir(),
+      ["resolveResourceDir", { directory: "resource" }],
+      "/opt/v",
+    ],
+    [
+      "resolvePath",
+      () => shell.resolvePath(["/opt/v", "./png/a.png"]),
+      ["resolvePath", { paths: ["/opt/v", "./png/a.png"] }],
+      "/opt/v/png/a.png",
+    ],
+    [
+      "setWindowTitle",
+      () => shell.setWindowTitle("T 専用ビューア"),
+      ["setWindowTitle", { label: "main", title: "T 専用ビューア" }],
+      null,
+    ],
     ["showWindow", () => shell.showWindow(), ["showWindow", { label: "main" }], null],
-    ["openExternal", () => shell.openExternal("https://example.org/"), ["openExternal", { url: "https://example.org/" }], null],
+    [
+      "openExternal",
+      () => shell.openExternal("https://example.org/"),
+      ["openExternal", { url: "https://example.org/" }],
+      null,
+    ],
     [
       "renameResourceFile",
       () => shell.renameResourceFile("viewer.sav", "viewer.sav.bak"),
@@ -118,7 +138,10 @@ describe("getWindowLogicalSize", () => {
   ])("%i x %i at %f is %f x %f", async (width, height, scale, logicalWidth, logicalHeight) => {
     answers.windowOuterSize = { width, height };
     answers.windowScaleFactor = scale;
-    await expect(shell.getWindowLogicalSize()).resolves.toEqual({ width: logicalWidth, height: logicalHeight });
+    await expect(shell.getWindowLogicalSize()).resolves.toEqual({
+      width: logicalWidth,
+      height: logicalHeight,
+    });
     expect(calls).toEqual([
       ["windowOuterSize", { label: "main" }],
       ["windowScaleFactor", { label: "main" }],

@@ -73,12 +73,36 @@ describe("tape and rope codes of this catalog", () => {
 describe("playSabun effects", () => {
   it.each([
     ["bg on", "", "bg", [["ballgag", 1]]],
-    ["tbg on", "", "tbg", [["ballgag", 1], ["kamase", 1]]],
+    [
+      "tbg on",
+      "",
+      "tbg",
+      [
+        ["ballgag", 1],
+        ["kamase", 1],
+      ],
+    ],
     ["gt on", "", "gt", [["gamute2", 0.4]]],
     ["gt off", "gt", "", [["gamute1", 0.2]]],
-    ["gag from gt to bg", "gt", "bg", [["ballgag", 1], ["gamute1", 0.2]]],
+    [
+      "gag from gt to bg",
+      "gt",
+      "bg",
+      [
+        ["ballgag", 1],
+        ["gamute1", 0.2],
+      ],
+    ],
     ["a rope code on", "bg", "bg mt", [["nawa", 0.6]]],
-    ["a preset step, rope on and tape off", "gt nd", "mt", [["gamute1", 0.2], ["nawa", 0.6]]],
+    [
+      "a preset step, rope on and tape off",
+      "gt nd",
+      "mt",
+      [
+        ["gamute1", 0.2],
+        ["nawa", 0.6],
+      ],
+    ],
     ["half gag kmh from km", "km", "kmh", [["kamase", 1]]],
     ["mk on, a kinu code that is no gag", "bg", "bg mk", [["kamase", 1]]],
     ["codes switched off but tape", "bg mt mk", "", []],
@@ -199,24 +223,35 @@ describe("the ambient loops", () => {
   it.each([
     [0, 0, 0.09, 0.3, 1000],
     [0.75, 750, 0.1575, 0.525, 4000],
-  ])("random %s: first step after %s ms, nawa %s, kinu %s, then every %s ms", (random, first, nawa, kinu, gap) => {
-    Math.random.mockReturnValue(random);
-    const app = openEntry(1, {});
-    app.startSound();
-    vi.advanceTimersByTime(first);
-    expect(heard(effects())).toEqual([["nawa", nawa], ["kinuzure2", kinu]]);
-    vi.advanceTimersByTime(gap - 1);
-    expect(effects()).toHaveLength(2);
-    vi.advanceTimersByTime(1);
-    expect(effects()).toHaveLength(4);
-  });
+  ])(
+    "random %s: first step after %s ms, nawa %s, kinu %s, then every %s ms",
+    (random, first, nawa, kinu, gap) => {
+      Math.random.mockReturnValue(random);
+      const app = openEntry(1, {});
+      app.startSound();
+      vi.advanceTimersByTime(first);
+      expect(heard(effects())).toEqual([
+        ["nawa", nawa],
+        ["kinuzure2", kinu],
+      ]);
+      vi.advanceTimersByTime(gap - 1);
+      expect(effects()).toHaveLength(2);
+      vi.advanceTimersByTime(1);
+      expect(effects()).toHaveLength(4);
+    },
+  );
 
   it("a second startSound replaces the pending steps", () => {
     const app = openEntry(1, sel("nd"));
     app.startSound();
     app.startSound();
     vi.advanceTimersByTime(3500);
-    expect(heard(effects())).toEqual([["nawa", 0.135], ["kinuzure2", 0.45], ["nawa", 0.135], ["kinuzure2", 0.45]]);
+    expect(heard(effects())).toEqual([
+      ["nawa", 0.135],
+      ["kinuzure2", 0.45],
+      ["nawa", 0.135],
+      ["kinuzure2", 0.45],
+    ]);
   });
 
   it("run silently in mode 0", () => {
@@ -381,7 +416,10 @@ describe("observeClickSound", () => {
     $(".viewLayer .popupLayer").append(row);
     await observed();
     row.find(".button").each((_, button) => button.click());
-    expect(heard(RecordingHowl.sounds)).toEqual([["click", 0.3], ["click", 0.3]]);
+    expect(heard(RecordingHowl.sounds)).toEqual([
+      ["click", 0.3],
+      ["click", 0.3],
+    ]);
   });
 
   it("keeps one click sound for an element that is added again", async () => {

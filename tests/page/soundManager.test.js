@@ -6,7 +6,8 @@ import { RecordingHowl } from "./recordingHowl.js";
 const started = () => RecordingHowl.sounds;
 const sources = (sounds) => sounds.map((sound) => sound.src[0]);
 // The recorded sounds that a name's list holds; undefined for one that never started.
-const held = (name) => soundManager.SEStreams[name].map(({ howl, id }) => (id === null ? undefined : howl.soundOf(id)));
+const held = (name) =>
+  soundManager.SEStreams[name].map(({ howl, id }) => (id === null ? undefined : howl.soundOf(id)));
 
 beforeEach(() => {
   RecordingHowl.install();
@@ -54,12 +55,15 @@ describe("playSE", () => {
     expect(started()[0].volume).toBe(0.3);
   });
 
-  it.each([["nosuch"], ["kinuzure"], ["toString"], ["constructor"]])("ignores the unknown name %s", (name) => {
-    soundManager.playSE(name);
-    soundManager.stopSE(name);
-    expect(started()).toEqual([]);
-    expect(Object.hasOwn(soundManager.SEStreams, name)).toBe(false);
-  });
+  it.each([["nosuch"], ["kinuzure"], ["toString"], ["constructor"]])(
+    "ignores the unknown name %s",
+    (name) => {
+      soundManager.playSE(name);
+      soundManager.stopSE(name);
+      expect(started()).toEqual([]);
+      expect(Object.hasOwn(soundManager.SEStreams, name)).toBe(false);
+    },
+  );
 
   it("keeps five clicks for good: a sixth drops the oldest, silently when it has ended", () => {
     for (let i = 0; i < 5; i++) soundManager.playSE("click");
@@ -119,8 +123,14 @@ describe("howls", () => {
     soundManager.playSE("nawa", 2);
     soundManager.playSE("kamase");
     soundManager.playVoice("voice", ["h2_10.wav", "h2_10.wav"]);
-    RecordingHowl.playing().find((sound) => sound.name === "h2_10").end();
-    expect(sources(RecordingHowl.made)).toEqual(["./sound/se/nawa.ogg", "./sound/se/kamase.ogg", "./sound/voice/h2_10.ogg"]);
+    RecordingHowl.playing()
+      .find((sound) => sound.name === "h2_10")
+      .end();
+    expect(sources(RecordingHowl.made)).toEqual([
+      "./sound/se/nawa.ogg",
+      "./sound/se/kamase.ogg",
+      "./sound/voice/h2_10.ogg",
+    ]);
     expect(started().map((sound) => [sound.name, sound.volume, sound.playing()])).toEqual([
       ["nawa", 0.3, true],
       ["nawa", 0.6, true],
@@ -176,7 +186,11 @@ describe("howls", () => {
     expect(RecordingHowl.made).toHaveLength(2);
     RecordingHowl.made[1].finishLoading();
     expect(RecordingHowl.playing()).toHaveLength(2);
-    expect(held("kamase").map((sound) => sound?.howl)).toEqual([undefined, RecordingHowl.made[1], RecordingHowl.made[1]]);
+    expect(held("kamase").map((sound) => sound?.howl)).toEqual([
+      undefined,
+      RecordingHowl.made[1],
+      RecordingHowl.made[1],
+    ]);
   });
 });
 

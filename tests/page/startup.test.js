@@ -62,7 +62,11 @@ describe("start", () => {
       },
     });
     await app.start();
-    expect(seen).toEqual({ title: "Velquist Orvelle 7391Q 専用ビューア", gagLabel: "布ボール<wbr>(外し)", config: app.configDefault });
+    expect(seen).toEqual({
+      title: "Velquist Orvelle 7391Q 専用ビューア",
+      gagLabel: "布ボール<wbr>(外し)",
+      config: app.configDefault,
+    });
     expect(calls.map(([name]) => name)).toEqual([
       "observeClickSound",
       "observeClickSound",
@@ -88,7 +92,11 @@ describe("start", () => {
     const viewLayer = document.querySelector(".viewLayer");
     expect(viewLayer.style.display).toBe("none");
     expect(layersAtInput).toEqual(["imageLayer", "inputLayer"]);
-    expect([...viewLayer.children].map((child) => child.className)).toEqual(["imageLayer", "inputLayer", "popupLayer"]);
+    expect([...viewLayer.children].map((child) => child.className)).toEqual([
+      "imageLayer",
+      "inputLayer",
+      "popupLayer",
+    ]);
     const popup = [...document.querySelector(".popupLayer").children];
     expect(popup.map((child) => [child.className, child.textContent])).toEqual([
       ["sidePanel right", "⯈"],
@@ -118,7 +126,17 @@ describe("start", () => {
   });
 
   it("takes a stored record as it is and saves nothing until a change", async () => {
-    const stored = { soundMode: 0, r20230214: { sabun: { su: true }, sabunBak: {}, index: 1, view: { x: 0, y: 0, zoom: 0 }, viewCount: 3, dispSabun: {} } };
+    const stored = {
+      soundMode: 0,
+      r20230214: {
+        sabun: { su: true },
+        sabunBak: {},
+        index: 1,
+        view: { x: 0, y: 0, zoom: 0 },
+        viewCount: 3,
+        dispSabun: {},
+      },
+    };
     localStorage.setItem("settings", JSON.stringify(stored));
     const { app } = makeScreenApp();
     await app.start();
@@ -184,10 +202,25 @@ describe("external links in shell mode", () => {
   }
 
   it.each([
-    ["an https link", '<a id="l" href="https://pellandry.example/">x</a>', "#l", ["https://pellandry.example/"]],
+    [
+      "an https link",
+      '<a id="l" href="https://pellandry.example/">x</a>',
+      "#l",
+      ["https://pellandry.example/"],
+    ],
     ["an http link", '<a id="l" href="http://example.org/a">x</a>', "#l", ["http://example.org/a"]],
-    ["text inside a link", '<a href="https://example.org/"><b id="t">x</b></a>', "#t", ["https://example.org/"]],
-    ["a relative link on a web page", '<a id="l" href="page.html">x</a>', "#l", ["http://localhost:3000/page.html"]],
+    [
+      "text inside a link",
+      '<a href="https://example.org/"><b id="t">x</b></a>',
+      "#t",
+      ["https://example.org/"],
+    ],
+    [
+      "a relative link on a web page",
+      '<a id="l" href="page.html">x</a>',
+      "#l",
+      ["http://localhost:3000/page.html"],
+    ],
     ["a mail link", '<a id="l" href="mailto:a@example.org">x</a>', "#l", []],
     ["an anchor without address", '<a id="l">x</a>', "#l", []],
     ["no anchor at all", '<span id="s">x</span>', "#s", []],

@@ -58,7 +58,12 @@ describe("opening an entry", () => {
 
   it.each([
     ["closed while composing", ["viewEnd"], { select: true, view: false }, null],
-    ["closed and opened again while composing", ["viewEnd", "reopen"], { select: true, view: false }, "r20230214"],
+    [
+      "closed and opened again while composing",
+      ["viewEnd", "reopen"],
+      { select: true, view: false },
+      "r20230214",
+    ],
   ])("stays closed when %s", async (name, steps, screensAfter, keyAfter) => {
     app.viewStart("r20230214");
     for (const step of steps) {
@@ -92,7 +97,8 @@ describe("opening an entry", () => {
   it("shows both kinds of panels for two seconds", async () => {
     app.viewStart("r20230214");
     await settle();
-    const opacities = () => [...document.querySelectorAll(".configPanel, .sidePanel")].map((panel) => panel.style.opacity);
+    const opacities = () =>
+      [...document.querySelectorAll(".configPanel, .sidePanel")].map((panel) => panel.style.opacity);
     expect(opacities()).toEqual(["1", "1", "1"]);
     await vi.advanceTimersByTimeAsync(1999);
     expect(opacities()).toEqual(["1", "1", "1"]);
@@ -110,24 +116,27 @@ describe("a failed opening", () => {
     ["the rule run, before composing", (app) => (app.callCheck = fail("callCheck")), 0],
     ["the composition", (app) => (app.loadImage = () => Promise.reject(new Error("loadImage failed"))), 0],
     ["the view, once the view layer shows", (app) => (app.restoreView = fail("restoreView")), 1],
-  ])("in %s goes back to the selection screen, where the next panel opens", async (_, breakStep, composed) => {
-    vi.spyOn(console, "error").mockImplementation(() => {});
-    const healthy = { callCheck: app.callCheck, loadImage: app.loadImage, restoreView: app.restoreView };
-    breakStep(app);
-    const opening = app.viewStart("r20230214");
-    for (let i = 0; i < composed; i++) await settle();
-    await opening;
-    expect(console.error.mock.calls[0][0]).toMatch(/^view open error\. Error: \w+ failed$/);
-    expect(app.key).toBeNull();
-    expect(screens()).toEqual({ select: true, view: false });
-    expect(names()).toContain("stopSound");
-    Object.assign(app, healthy);
-    const next = app.viewStart("r20230321");
-    await settle();
-    await next;
-    expect(app.key).toBe("r20230321");
-    expect(screens()).toEqual({ select: false, view: true });
-  });
+  ])(
+    "in %s goes back to the selection screen, where the next panel opens",
+    async (_, breakStep, composed) => {
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const healthy = { callCheck: app.callCheck, loadImage: app.loadImage, restoreView: app.restoreView };
+      breakStep(app);
+      const opening = app.viewStart("r20230214");
+      for (let i = 0; i < composed; i++) await settle();
+      await opening;
+      expect(console.error.mock.calls[0][0]).toMatch(/^view open error\. Error: \w+ failed$/);
+      expect(app.key).toBeNull();
+      expect(screens()).toEqual({ select: true, view: false });
+      expect(names()).toContain("stopSound");
+      Object.assign(app, healthy);
+      const next = app.viewStart("r20230321");
+      await settle();
+      await next;
+      expect(app.key).toBe("r20230321");
+      expect(screens()).toEqual({ select: false, view: true });
+    },
+  );
 });
 
 describe("closing the view", () => {

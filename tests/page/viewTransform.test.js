@@ -21,7 +21,9 @@ function openEntry(view, sizes) {
 
 const transform = () => $(".imageLayer")[0].style.transform;
 const shown = () => {
-  const [x, y, zoom] = transform().match(/-?[\d.e+-]+(?=px|\))/g).map(Number);
+  const [x, y, zoom] = transform()
+    .match(/-?[\d.e+-]+(?=px|\))/g)
+    .map(Number);
   return { x, y, zoom };
 };
 
@@ -31,7 +33,12 @@ beforeEach(() => {
   const viewLayer = $("<div>").addClass("viewLayer").appendTo("body");
   viewLayer.append($("<div>").addClass("imageLayer"), $("<div>").addClass("popupLayer"));
   app = Object.assign(
-    { key, settings: { soundMode: 2, [key]: { index: 0 } }, view: { x: 0, y: 0, zoom: 0 }, saveTimer: new Timer() },
+    {
+      key,
+      settings: { soundMode: 2, [key]: { index: 0 } },
+      view: { x: 0, y: 0, zoom: 0 },
+      saveTimer: new Timer(),
+    },
     settingsMethods,
     viewTransformMethods,
   );
@@ -58,7 +65,9 @@ describe("applying a view", () => {
   it("writes the transform with unrounded numbers", () => {
     layout({ image: [3000, 3000], view: [900, 900] });
     app.setView(-100 / 3, -7.25, 1 / 3);
-    expect(transform()).toBe("translateX(-33.333333333333336px) translateY(-7.25px) scale(0.3333333333333333)");
+    expect(transform()).toBe(
+      "translateX(-33.333333333333336px) translateY(-7.25px) scale(0.3333333333333333)",
+    );
   });
 
   it.each([
@@ -133,7 +142,12 @@ describe("restoring a view", () => {
       [1500, 1000],
       { x: -300, y: -150, zoom: 1 },
     ],
-    ["without viewX it is applied as stored", { x: -300, y: -200, zoom: 1 }, [1200, 900], { x: -300, y: -200, zoom: 1 }],
+    [
+      "without viewX it is applied as stored",
+      { x: -300, y: -200, zoom: 1 },
+      [1200, 900],
+      { x: -300, y: -200, zoom: 1 },
+    ],
     [
       "with viewX null it is applied as stored",
       { x: -300, y: -200, zoom: 1, viewX: null, viewY: null },
@@ -152,7 +166,10 @@ describe("restoring a view", () => {
   });
 
   it("keeps the image point at the centre through a resize and back", () => {
-    openEntry({ x: -700, y: -400, zoom: 1.5, viewX: 1500, viewY: 900 }, { image: [3000, 2000], view: [1500, 900] });
+    openEntry(
+      { x: -700, y: -400, zoom: 1.5, viewX: 1500, viewY: 900 },
+      { image: [3000, 2000], view: [1500, 900] },
+    );
     layout({ image: [3000, 2000], view: [1000, 700] });
     app.restoreView();
     const centre = (view) => [(view.viewX / 2 - view.x) / view.zoom, (view.viewY / 2 - view.y) / view.zoom];
@@ -172,7 +189,10 @@ describe("zooming about a point", () => {
     ["a fine step in", -100, true, 1.02],
     ["a fine step out", 100, true, 0.98],
   ])("%s keeps the image point under the pointer", (_, deltaY, shiftKey, factor) => {
-    openEntry({ x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 }, { image: [3000, 2000], view: [1500, 900] });
+    openEntry(
+      { x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 },
+      { image: [3000, 2000], view: [1500, 900] },
+    );
     const before = imagePoint(300, 200);
     app.zoomView({ offsetX: 300, offsetY: 200, deltaY, shiftKey });
     expect(app.view.zoom).toBeCloseTo(factor, 12);
@@ -208,19 +228,28 @@ describe("zooming about a point", () => {
   });
 
   it.each([1000, 2500])("a delta of %s falls to the fitted scale", (deltaY) => {
-    openEntry({ x: -500, y: -300, zoom: 2, viewX: 1500, viewY: 900 }, { image: [3000, 2000], view: [1500, 900] });
+    openEntry(
+      { x: -500, y: -300, zoom: 2, viewX: 1500, viewY: 900 },
+      { image: [3000, 2000], view: [1500, 900] },
+    );
     app.zoomView({ offsetX: 700, offsetY: 400, deltaY, shiftKey: false });
     expect(app.view).toEqual({ x: 75, y: 0, zoom: 0.45, viewX: 1500, viewY: 900 });
   });
 
   it("compounds successive steps", () => {
-    openEntry({ x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 }, { image: [3000, 2000], view: [1500, 900] });
+    openEntry(
+      { x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 },
+      { image: [3000, 2000], view: [1500, 900] },
+    );
     for (let i = 0; i < 3; i++) app.zoomView({ offsetX: 750, offsetY: 450, deltaY: -100, shiftKey: false });
     expect(app.view.zoom).toBeCloseTo(1.331, 12);
   });
 
   it("has no effect while no entry is open", () => {
-    openEntry({ x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 }, { image: [3000, 2000], view: [1500, 900] });
+    openEntry(
+      { x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 },
+      { image: [3000, 2000], view: [1500, 900] },
+    );
     const before = app.view;
     app.key = null;
     app.zoomView({ offsetX: 750, offsetY: 450, deltaY: -100, shiftKey: false });
@@ -245,7 +274,10 @@ describe("dragging", () => {
   });
 
   it("a move of no distance neither pans nor hides the panels", () => {
-    openEntry({ x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 }, { image: [3000, 2000], view: [1500, 900] });
+    openEntry(
+      { x: -500, y: -300, zoom: 1, viewX: 1500, viewY: 900 },
+      { image: [3000, 2000], view: [1500, 900] },
+    );
     const before = app.view;
     app.dragView({ offsetX: 100, offsetY: 100 }, { offsetX: 100, offsetY: 100 });
     expect(app.view).toBe(before);

@@ -25,7 +25,9 @@ describe("the assembled controller", () => {
   it("has every method the page's modules call on it", () => {
     const calls = controllerCalls();
     // Names from both spellings, and from a screen, the catalog and the sound, so the scan itself is sound.
-    expect(calls).toEqual(expect.arrayContaining(["viewStart", "makeSelectPanel", "initSetting", "clickSound"]));
+    expect(calls).toEqual(
+      expect.arrayContaining(["viewStart", "makeSelectPanel", "initSetting", "clickSound"]),
+    );
     expect(calls.filter((name) => typeof viewerApp[name] !== "function")).toEqual([]);
   });
 

@@ -18,7 +18,10 @@ function probeApp() {
   mkdirSync(join(app.dir, "png"), { recursive: true });
   execFileSync("convert", ["-size", "4x3", "xc:#ff0000", `PNG32:${join(app.dir, "png", "a.png")}`]);
   writeFileSync(join(app.dir, "viewer.sav"), '{"soundMode":1}');
-  writeFileSync(join(app.dir, "big.bin"), Uint8Array.from({ length: 6 * 1024 * 1024 }, (_, at) => (at * 7) % 256));
+  writeFileSync(
+    join(app.dir, "big.bin"),
+    Uint8Array.from({ length: 6 * 1024 * 1024 }, (_, at) => (at * 7) % 256),
+  );
 
   const home = join(app.dir, "home");
   const opened = join(app.dir, "opened.txt");
@@ -28,8 +31,15 @@ function probeApp() {
     join(home, "share", "applications", "probe-mail.desktop"),
     `[Desktop Entry]\nType=Application\nName=probe mail\nExec=sh -c 'echo "$1" >> ${opened}' sh %u\nMimeType=x-scheme-handler/mailto;\n`,
   );
-  writeFileSync(join(home, "config", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=probe-mail.desktop\n");
-  const env = { XDG_DATA_HOME: join(home, "share"), XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_DIRS: join(home, "share") };
+  writeFileSync(
+    join(home, "config", "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/mailto=probe-mail.desktop\n",
+  );
+  const env = {
+    XDG_DATA_HOME: join(home, "share"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_DATA_DIRS: join(home, "share"),
+  };
   return { ...app, env, opened };
 }
 
@@ -56,11 +66,17 @@ test("every bridge operation answers through the real call channel, refusals wit
     assert.deepEqual(r.writeText, { ok: null });
     assert.equal(readFileSync(join(app.dir, "written.txt"), "utf8"), "書いた ✓");
     assert.deepEqual(r.writeBytes, { ok: null });
-    assert.deepEqual([...readFileSync(join(app.dir, "bytes.bin"))], Array.from({ length: 256 }, (_, at) => at));
+    assert.deepEqual(
+      [...readFileSync(join(app.dir, "bytes.bin"))],
+      Array.from({ length: 256 }, (_, at) => at),
+    );
     assert.deepEqual(r.writeBig, { ok: null });
     const bigWritten = readFileSync(join(app.dir, "big-written.bin"));
     assert.equal(bigWritten.length, 6 * 1024 * 1024);
-    assert.equal(bigWritten.findIndex((value, at) => value !== (at * 5) % 256), -1);
+    assert.equal(
+      bigWritten.findIndex((value, at) => value !== (at * 5) % 256),
+      -1,
+    );
     assert.deepEqual(r.writeEmpty, { ok: null });
     assert.equal(readFileSync(join(app.dir, "empty.txt"), "utf8"), "");
     // Calls the channel refuses as a whole: each answered once, with its text, and nothing written.
@@ -92,7 +108,8 @@ test("every bridge operation answers through the real call channel, refusals wit
     assert.equal(window.title, "probe done");
 
     // Ctrl+click on a mailto: link without a target: the injected router opens it, once.
-    const xdotool = (...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display } });
+    const xdotool = (...args) =>
+      execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display } });
     xdotool("mousemove", "--window", window.id, "20", "16", "keydown", "ctrl", "click", "1", "keyup", "ctrl");
     await waitFor("the mail handler", () => existsSync(app.opened));
     await new Promise((resolve) => setTimeout(resolve, 500));

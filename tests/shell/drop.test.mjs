@@ -56,10 +56,16 @@ for (const { dropped, uri } of drops) {
       await panelShown(xvfb.display, window.id);
       const before = await settledPixels(window);
 
-      const taken = await dropUri(xvfb.display, uri(app), window, { x: Math.trunc(window.width / 2), y: Math.trunc(window.height / 2) });
+      const taken = await dropUri(xvfb.display, uri(app), window, {
+        x: Math.trunc(window.width / 2),
+        y: Math.trunc(window.height / 2),
+      });
       assert.ok(taken, "the window takes the drop");
       await xdotool(xvfb.display, "mousemove", String(outside.x), String(outside.y));
-      assert.ok((await settledPixels(window)).equals(before), "the window shows what it showed before the drop");
+      assert.ok(
+        (await settledPixels(window)).equals(before),
+        "the window shows what it showed before the drop",
+      );
 
       await clickFirstPanel(xvfb.display, window.id);
       await screenShown(xvfb.display, window.id, "view");

@@ -64,7 +64,14 @@ export function savedSettings(app) {
 export function launch(executable, display, env = {}, cwd = undefined, args = []) {
   const child = spawn(executable, args, {
     cwd,
-    env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", WEBKIT_DISABLE_DMABUF_RENDERER: "1", ...env },
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      GDK_BACKEND: "x11",
+      NO_AT_BRIDGE: "1",
+      WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      ...env,
+    },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const output = { stdout: "", stderr: "" };
@@ -130,11 +137,15 @@ export async function closeWindow(display, id) {
 // Raw RGB bytes of a rectangle of a window, read from the window itself: a screenshot of the whole
 // screen shows the black root where the window is not (yet) mapped.
 export async function windowPixels(display, id, { x: left, y: top, width, height }) {
-  const { stdout } = await run("import", ["-window", id, "-crop", `${width}x${height}+${left}+${top}`, "-depth", "8", "rgb:-"], {
-    env: { ...process.env, DISPLAY: display },
-    encoding: "buffer",
-    maxBuffer: 64 * 1024 * 1024,
-  });
+  const { stdout } = await run(
+    "import",
+    ["-window", id, "-crop", `${width}x${height}+${left}+${top}`, "-depth", "8", "rgb:-"],
+    {
+      env: { ...process.env, DISPLAY: display },
+      encoding: "buffer",
+      maxBuffer: 64 * 1024 * 1024,
+    },
+  );
   return stdout;
 }
 
@@ -149,11 +160,22 @@ export const outside = { x: 1900, y: 1060 };
 // The pointer goes outside first: over the panel, the hover filter changes its colour.
 export async function panelShown(display, id) {
   await xdotool(display, "mousemove", String(outside.x), String(outside.y));
-  await waitFor("the first panel", async () => (await windowPixels(display, id, { ...firstPanel, width: 1, height: 1 })).equals(valueCell));
+  await waitFor("the first panel", async () =>
+    (await windowPixels(display, id, { ...firstPanel, width: 1, height: 1 })).equals(valueCell),
+  );
 }
 
 export async function clickFirstPanel(display, id) {
-  await xdotool(display, "mousemove", "--window", id, String(firstPanel.x), String(firstPanel.y), "click", "1");
+  await xdotool(
+    display,
+    "mousemove",
+    "--window",
+    id,
+    String(firstPanel.x),
+    String(firstPanel.y),
+    "click",
+    "1",
+  );
 }
 
 // Which screen the window shows, by a pixel of its left edge: the selection's warm light background
@@ -177,7 +199,19 @@ export async function dropUri(display, uri, target, point) {
   const said = (line) => () => source.output.stdout.split("\n").includes(line);
   try {
     const from = await shownWindow(display, source.child.pid);
-    await xdotool(display, "mousemove", "--window", from.id, "100", "100", "mousedown", "1", "mousemove_relative", "20", "20");
+    await xdotool(
+      display,
+      "mousemove",
+      "--window",
+      from.id,
+      "100",
+      "100",
+      "mousedown",
+      "1",
+      "mousemove_relative",
+      "20",
+      "20",
+    );
     await waitFor("the drag to begin", said("dragging"));
     await xdotool(display, "mousemove", "--window", target.id, String(point.x), String(point.y));
     await waitFor("the window to take the drag", said("accepted"));

@@ -24,8 +24,8 @@ before(async () => (xvfb = await startXvfb()));
 after(() => xvfb.stop());
 
 const savePath = (app) => join(app.dir, "viewer.sav");
-const leftovers = (app) => readdirSync(app.dir).filter((name) => name.startsWith("viewer.sav") && name.endsWith("-tmp"));
-
+const leftovers = (app) =>
+  readdirSync(app.dir).filter((name) => name.startsWith("viewer.sav") && name.endsWith("-tmp"));
 
 async function closeViewer(viewer, window) {
   await closeWindow(xvfb.display, window.id);
@@ -52,8 +52,16 @@ test("a settings file too large to read is kept aside whole and start-up goes on
         return false;
       }
     });
-    assert.deepEqual(Object.keys(savedSettings(app)), ["soundMode", ...Object.keys(catalog), "width", "height"]);
-    assert.ok(huge.equals(readFileSync(join(app.dir, "viewer.sav.bak"))), "the original is kept aside byte for byte");
+    assert.deepEqual(Object.keys(savedSettings(app)), [
+      "soundMode",
+      ...Object.keys(catalog),
+      "width",
+      "height",
+    ]);
+    assert.ok(
+      huge.equals(readFileSync(join(app.dir, "viewer.sav.bak"))),
+      "the original is kept aside byte for byte",
+    );
     await closeViewer(viewer, window);
   } finally {
     app.remove();

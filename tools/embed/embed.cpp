@@ -76,10 +76,14 @@ std::string cString(const std::string& text) {
   std::ostringstream out;
   out << '"';
   for (unsigned char c : text) {
-    if (c == '"' || c == '\\') out << '\\' << c;
-    else if (c == '\n') out << "\\n";
-    else if (c < 0x20 || c >= 0x7f) out << "\\" << std::oct << int(c) << std::dec << "\"\"";
-    else out << c;
+    if (c == '"' || c == '\\')
+      out << '\\' << c;
+    else if (c == '\n')
+      out << "\\n";
+    else if (c < 0x20 || c >= 0x7f)
+      out << "\\" << std::oct << int(c) << std::dec << "\"\"";
+    else
+      out << c;
   }
   out << '"';
   return out.str();
@@ -119,8 +123,10 @@ int embedAssets(const fs::path& output, const fs::path& blob, const std::vector<
        << "extern \"C\" const std::uint8_t viewerAssetBlob[];\n\n"
        << "namespace shell {\nnamespace {\n"
        << "const std::uint8_t* const assetBlob = viewerAssetBlob;\n"
-       << "const AssetEntry entries[] = {\n" << rows.str() << "};\n"
-       << "const std::string_view scriptHashes[] = {\n" << hashes.str() << "};\n"
+       << "const AssetEntry entries[] = {\n"
+       << rows.str() << "};\n"
+       << "const std::string_view scriptHashes[] = {\n"
+       << hashes.str() << "};\n"
        << "const PageHashes pageHashes[] = {{\"/index.html\", {}}};\n"
        << "}  // namespace\n\n"
        << "const AssetTable embeddedAssetTable{entries, scriptHashes, pageHashes};\n\n"

@@ -14,7 +14,8 @@ function envelope(samples, rate) {
   const levels = [];
   for (let start = 0; start < samples.length; start += frame) {
     let peak = 0;
-    for (let i = start; i < Math.min(start + frame, samples.length); i++) peak = Math.max(peak, Math.abs(samples[i]));
+    for (let i = start; i < Math.min(start + frame, samples.length); i++)
+      peak = Math.max(peak, Math.abs(samples[i]));
     levels.push(peak / 32768);
   }
   return levels;
@@ -28,7 +29,11 @@ export function clipTiming(samples, rate) {
   const floor = Math.max(...levels) * MIN_PEAK_SHARE;
   const candidates = levels
     .map((level, frame) => ({ frame, level }))
-    .filter(({ frame, level }) => level > floor && levels.slice(Math.max(0, frame - gap), frame + gap + 1).every((other) => other <= level))
+    .filter(
+      ({ frame, level }) =>
+        level > floor &&
+        levels.slice(Math.max(0, frame - gap), frame + gap + 1).every((other) => other <= level),
+    )
     .sort((a, b) => b.level - a.level || a.frame - b.frame);
   const chosen = [];
   for (const candidate of candidates) {

@@ -13,11 +13,25 @@ const NAMED_FILES = { "32x32.png": 32, "128x128.png": 128, "128x128@2x.png": 256
 
 function emblemArgs() {
   return [
-    "-size", `${MASTER}x${MASTER}`, "xc:none",
-    "-fill", "hsl(14,82%,64%)", "-draw", "roundrectangle 16,16 496,496 112,112",
-    "-fill", "hsl(38,95%,76%)", "-draw", "circle 256,262 256,84",
-    "-fill", "white", "-stroke", "hsl(14,60%,42%)", "-strokewidth", "10",
-    "-draw", starPolygon(256, 272, 150, 62),
+    "-size",
+    `${MASTER}x${MASTER}`,
+    "xc:none",
+    "-fill",
+    "hsl(14,82%,64%)",
+    "-draw",
+    "roundrectangle 16,16 496,496 112,112",
+    "-fill",
+    "hsl(38,95%,76%)",
+    "-draw",
+    "circle 256,262 256,84",
+    "-fill",
+    "white",
+    "-stroke",
+    "hsl(14,60%,42%)",
+    "-strokewidth",
+    "10",
+    "-draw",
+    starPolygon(256, 272, 150, 62),
   ];
 }
 
@@ -35,7 +49,14 @@ export async function writeIcons(iconDir, workDir) {
     pngs.set(size, await scaledPng(masterPath, size, workDir));
   }
   for (const size of ICO_SIZES) await writeFile(join(iconDir, `icon-${size}.png`), pngs.get(size));
-  for (const [name, size] of Object.entries(NAMED_FILES)) await writeFile(join(iconDir, name), pngs.get(size));
-  await writeFile(join(iconDir, "icon.ico"), icoFile(ICO_SIZES.map((size) => ({ size, png: pngs.get(size) }))));
-  await writeFile(join(iconDir, "icon.icns"), icnsFile(ICNS_SIZES.map((size) => ({ size, png: pngs.get(size) }))));
+  for (const [name, size] of Object.entries(NAMED_FILES))
+    await writeFile(join(iconDir, name), pngs.get(size));
+  await writeFile(
+    join(iconDir, "icon.ico"),
+    icoFile(ICO_SIZES.map((size) => ({ size, png: pngs.get(size) }))),
+  );
+  await writeFile(
+    join(iconDir, "icon.icns"),
+    icnsFile(ICNS_SIZES.map((size) => ({ size, png: pngs.get(size) }))),
+  );
 }

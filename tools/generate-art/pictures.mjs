@@ -43,22 +43,41 @@ function baseImageArgs({ key, baseName, width, height, hue }) {
   }
   const card = [width * 0.1, height * 0.3, width * 0.9, height * 0.56].map(Math.round);
   args.push(
-    "-fill", "rgba(255,255,255,0.8)",
-    "-stroke", `hsl(${cardHue},45%,45%)`,
-    "-strokewidth", String(Math.round(width / 160)),
-    "-draw", `roundrectangle ${card.join(",")} ${Math.round(width * 0.05)},${Math.round(width * 0.05)}`,
-    "-stroke", "none",
-    "-font", FONT,
-    "-gravity", "north",
-    "-fill", `hsl(${hue},45%,28%)`,
-    "-pointsize", String(Math.round(width * 0.11)),
-    "-annotate", `+0+${Math.round(height * 0.34)}`, key,
-    "-fill", `hsl(${cardHue},50%,32%)`,
-    "-pointsize", String(Math.round(width * 0.07)),
-    "-annotate", `+0+${Math.round(height * 0.45)}`, `base: ${baseName || "-"}`,
-    "-fill", `hsl(${hue},30%,40%)`,
-    "-pointsize", String(Math.round(width * 0.035)),
-    "-annotate", `+0+${Math.round(height * 0.93)}`, `${width} x ${height}`,
+    "-fill",
+    "rgba(255,255,255,0.8)",
+    "-stroke",
+    `hsl(${cardHue},45%,45%)`,
+    "-strokewidth",
+    String(Math.round(width / 160)),
+    "-draw",
+    `roundrectangle ${card.join(",")} ${Math.round(width * 0.05)},${Math.round(width * 0.05)}`,
+    "-stroke",
+    "none",
+    "-font",
+    FONT,
+    "-gravity",
+    "north",
+    "-fill",
+    `hsl(${hue},45%,28%)`,
+    "-pointsize",
+    String(Math.round(width * 0.11)),
+    "-annotate",
+    `+0+${Math.round(height * 0.34)}`,
+    key,
+    "-fill",
+    `hsl(${cardHue},50%,32%)`,
+    "-pointsize",
+    String(Math.round(width * 0.07)),
+    "-annotate",
+    `+0+${Math.round(height * 0.45)}`,
+    `base: ${baseName || "-"}`,
+    "-fill",
+    `hsl(${hue},30%,40%)`,
+    "-pointsize",
+    String(Math.round(width * 0.035)),
+    "-annotate",
+    `+0+${Math.round(height * 0.93)}`,
+    `${width} x ${height}`,
   );
   return args;
 }
@@ -75,20 +94,34 @@ function layerImageArgs({ layerName, position, count, width, height, hue }) {
   const textX = Math.round(left + width * (position % 2 ? 0.38 : 0.04));
   const textY = Math.round(top + step * 0.08);
   const text = (stroke) => [
-    "-stroke", stroke ? "white" : "none",
-    "-strokewidth", String(Math.max(4, Math.round(textSize / 25))),
-    "-annotate", `+${textX}+${textY}`, layerName,
+    "-stroke",
+    stroke ? "white" : "none",
+    "-strokewidth",
+    String(Math.max(4, Math.round(textSize / 25))),
+    "-annotate",
+    `+${textX}+${textY}`,
+    layerName,
   ];
   return [
-    "-size", `${width}x${height}`, "xc:none",
-    "-fill", `hsla(${layerHue},70%,60%,0.55)`,
-    "-stroke", `hsl(${layerHue},60%,30%)`,
-    "-strokewidth", String(Math.round(width / 200)),
-    "-draw", `roundrectangle ${[left, top, right, top + bandHeight].map(Math.round).join(",")} 50,50`,
-    "-font", FONT,
-    "-gravity", "northwest",
-    "-pointsize", String(textSize),
-    "-fill", `hsl(${layerHue},70%,18%)`,
+    "-size",
+    `${width}x${height}`,
+    "xc:none",
+    "-fill",
+    `hsla(${layerHue},70%,60%,0.55)`,
+    "-stroke",
+    `hsl(${layerHue},60%,30%)`,
+    "-strokewidth",
+    String(Math.round(width / 200)),
+    "-draw",
+    `roundrectangle ${[left, top, right, top + bandHeight].map(Math.round).join(",")} 50,50`,
+    "-font",
+    FONT,
+    "-gravity",
+    "northwest",
+    "-pointsize",
+    String(textSize),
+    "-fill",
+    `hsl(${layerHue},70%,18%)`,
     ...text(true),
     ...text(false),
   ];
@@ -101,7 +134,8 @@ export async function writePictures(catalog, sampleDir, thumbDir) {
     return { key, entry, width, height, hue: entryHue(index) };
   });
   const tasks = [];
-  const draw = (args, path) => tasks.push(() => run("convert", [...args, ...pngOutput(join(sampleDir, path))]));
+  const draw = (args, path) =>
+    tasks.push(() => run("convert", [...args, ...pngOutput(join(sampleDir, path))]));
   for (const { key, entry, width, height, hue } of entries) {
     for (const baseName of baseNames(entry)) {
       draw(baseImageArgs({ key, baseName, width, height, hue }), baseImagePath(key, baseName));
@@ -126,9 +160,12 @@ function writeThumbnail(source, target) {
   const [width, height] = THUMB_SIZE;
   return run("convert", [
     source,
-    "-resize", `${width}x${height}^`,
-    "-gravity", "north",
-    "-extent", `${width}x${height}`,
+    "-resize",
+    `${width}x${height}^`,
+    "-gravity",
+    "north",
+    "-extent",
+    `${width}x${height}`,
     ...pngOutput(target),
   ]);
 }

@@ -14,7 +14,7 @@ export async function run(command, args, { binary = false } = {}) {
     return stdout;
   } catch (error) {
     const detail = error.stderr?.toString().trim() || error.message;
-    throw new Error(`${command} ${args.slice(0, 3).join(" ")} ...: ${detail}`);
+    throw new Error(`${command} ${args.slice(0, 3).join(" ")} ...: ${detail}`, { cause: error });
   }
 }
 
@@ -30,5 +30,12 @@ export async function inParallel(tasks, limit = availableParallelism()) {
 // ImageMagick output arguments for an 8-bit RGBA PNG without time stamps or text chunks, so that
 // every run writes the same bytes.
 export function pngOutput(path) {
-  return ["-strip", "-define", "png:compression-level=9", "-define", "png:exclude-chunks=date,time", `PNG32:${path}`];
+  return [
+    "-strip",
+    "-define",
+    "png:compression-level=9",
+    "-define",
+    "png:exclude-chunks=date,time",
+    `PNG32:${path}`,
+  ];
 }

@@ -4,7 +4,9 @@ export function starPolygon(cx, cy, outer, inner) {
   for (let i = 0; i < 10; i++) {
     const radius = i % 2 ? inner : outer;
     const angle = -Math.PI / 2 + (i * Math.PI) / 5;
-    points.push(`${(cx + radius * Math.cos(angle)).toFixed(1)},${(cy + radius * Math.sin(angle)).toFixed(1)}`);
+    points.push(
+      `${(cx + radius * Math.cos(angle)).toFixed(1)},${(cy + radius * Math.sin(angle)).toFixed(1)}`,
+    );
   }
   return `polygon ${points.join(" ")}`;
 }

@@ -57,10 +57,15 @@ function voiceListModule(rows) {
 
 export async function writeVoices(voiceDir, workDir, voiceListPath) {
   const firstLines = new Map();
-  for (const [file, text] of [...voiceLines, ...spareLines]) if (!firstLines.has(file)) firstLines.set(file, text);
+  for (const [file, text] of [...voiceLines, ...spareLines])
+    if (!firstLines.has(file)) firstLines.set(file, text);
   const timings = new Map();
   await inParallel(
-    [...firstLines].map(([file, text]) => async () => timings.set(file, await makeClip(file, text, voiceDir, workDir))),
+    [...firstLines].map(
+      ([file, text]) =>
+        async () =>
+          timings.set(file, await makeClip(file, text, voiceDir, workDir)),
+    ),
   );
   const rows = voiceLines.map(([file, text]) => [file, text, timings.get(file)]);
   await writeFile(voiceListPath, voiceListModule(rows));

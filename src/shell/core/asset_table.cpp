@@ -27,8 +27,8 @@ std::optional<std::vector<std::uint8_t>> AssetTable::lookup(std::string_view key
   for (;;) {
     size_t availableOut = sizeof chunk;
     std::uint8_t* nextOut = chunk;
-    BrotliDecoderResult state = BrotliDecoderDecompressStream(decoder.get(), &availableIn, &nextIn,
-                                                              &availableOut, &nextOut, nullptr);
+    BrotliDecoderResult state =
+        BrotliDecoderDecompressStream(decoder.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
     out.insert(out.end(), chunk, nextOut);
     if (state == BROTLI_DECODER_RESULT_SUCCESS) return out;
     // The table is made by the build; a stream that does not decode is a build fault, not a request error.
@@ -39,7 +39,8 @@ std::optional<std::vector<std::uint8_t>> AssetTable::lookup(std::string_view key
 std::vector<std::string_view> AssetTable::hashSourcesFor(std::string_view pageKey) const {
   std::vector<std::string_view> sources(scriptHashes.begin(), scriptHashes.end());
   for (const PageHashes& page : pageHashes) {
-    if (page.pageKey == pageKey) sources.insert(sources.end(), page.hashSources.begin(), page.hashSources.end());
+    if (page.pageKey == pageKey)
+      sources.insert(sources.end(), page.hashSources.begin(), page.hashSources.end());
   }
   return sources;
 }

@@ -66,7 +66,8 @@ constexpr size_t maxPathSegments = 256;
 constexpr size_t maxPathLength = 4096;
 
 CallResult resolvePathSegments(const Call& call, const OperationEnv&) {
-  if (!call.args.contains("paths") || !call.args["paths"].is_array()) return Error{"argument paths must be a list"};
+  if (!call.args.contains("paths") || !call.args["paths"].is_array())
+    return Error{"argument paths must be a list"};
   const nlohmann::json& paths = call.args["paths"];
   if (paths.size() > maxPathSegments) {
     return Error{"argument paths holds more than " + std::to_string(maxPathSegments) + " segments"};
@@ -194,8 +195,8 @@ struct CallDispatcher::State {
   }
 };
 
-CallDispatcher::CallDispatcher(const AccessPolicy& policy, fs::path resourceDir, std::vector<std::string> extensions,
-                               WindowHost& windows, WorkerRunner worker)
+CallDispatcher::CallDispatcher(const AccessPolicy& policy, fs::path resourceDir,
+                               std::vector<std::string> extensions, WindowHost& windows, WorkerRunner worker)
     : state_(new State{policy, resourceDir, std::move(extensions), windows, std::move(worker),
                        std::make_shared<ResourceFiles>(resourceDir)}) {
   // What interrupted writes of an earlier run left goes at start, off the main thread.

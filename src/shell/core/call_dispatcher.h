@@ -4,11 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/core/access_policy.h"
 #include "shell/core/result.h"
@@ -66,8 +65,8 @@ using WorkerRunner = std::function<void(std::function<CallResult()> job, CallRep
 // window operations at once and file operations on a worker. Every call gets exactly one reply.
 class CallDispatcher {
  public:
-  CallDispatcher(const AccessPolicy& policy, std::filesystem::path resourceDir, std::vector<std::string> extensions,
-                 WindowHost& windows, WorkerRunner worker);
+  CallDispatcher(const AccessPolicy& policy, std::filesystem::path resourceDir,
+                 std::vector<std::string> extensions, WindowHost& windows, WorkerRunner worker);
   ~CallDispatcher();
 
   void dispatch(Call call, CallReply reply);

@@ -38,7 +38,8 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
-std::string pagePolicy(std::string_view contentSecurityPolicy, const std::vector<std::string_view>& hashSources) {
+std::string pagePolicy(std::string_view contentSecurityPolicy,
+                       const std::vector<std::string_view>& hashSources) {
   std::vector<std::string> directives;
   bool hasScriptSources = false;
   std::string_view rest = contentSecurityPolicy;
@@ -60,7 +61,8 @@ std::string pagePolicy(std::string_view contentSecurityPolicy, const std::vector
     directives.push_back(directive);
   }
   std::ostringstream policy;
-  for (const std::string& directive : directives) policy << (policy.tellp() > 0 ? " " : "") << directive << ";";
+  for (const std::string& directive : directives)
+    policy << (policy.tellp() > 0 ? " " : "") << directive << ";";
   return policy.str();
 }
 

@@ -14,6 +14,7 @@ HttpResponse servePage(const AssetTable& assets, std::string_view contentSecurit
                        std::string_view requestPath);
 
 // The configured policy with "'self'" and the page's hash sources in its "script-src" directive.
-std::string pagePolicy(std::string_view contentSecurityPolicy, const std::vector<std::string_view>& hashSources);
+std::string pagePolicy(std::string_view contentSecurityPolicy,
+                       const std::vector<std::string_view>& hashSources);
 
 }  // namespace shell

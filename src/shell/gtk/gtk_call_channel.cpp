@@ -35,7 +35,8 @@ Result<Call> decodeCall(JSCValue* message) {
   return decodeCallMessage(*text, body);
 }
 
-gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                   gpointer data) {
   auto* entry = static_cast<std::pair<ShellState*, ShellWindow*>*>(data);
   auto [state, window] = *entry;
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
@@ -53,9 +54,10 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     return TRUE;
   }
   const char* uri = window->webView ? webkit_web_view_get_uri(window->webView) : nullptr;
-  call.value().caller = {.windowLabel = window->label,
-                         .webViewLabel = window->label,
-                         .fromServedPage = uri && std::string_view(uri).starts_with(std::string(pageOrigin) + "/")};
+  call.value().caller = {
+      .windowLabel = window->label,
+      .webViewLabel = window->label,
+      .fromServedPage = uri && std::string_view(uri).starts_with(std::string(pageOrigin) + "/")};
   state->dispatcher->dispatch(std::move(call).value(), answer);
   return TRUE;
 }
@@ -71,10 +73,11 @@ std::string bridgeScript(const std::string& windowLabel) {
 
 void attachCallChannel(ShellState& state, ShellWindow& window, WebKitUserContentManager* content) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, channelName, nullptr);
-  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + channelName).c_str(),
-                        G_CALLBACK(onMessage), new std::pair<ShellState*, ShellWindow*>(&state, &window),
-                        +[](gpointer data, GClosure*) { delete static_cast<std::pair<ShellState*, ShellWindow*>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      content, (std::string("script-message-with-reply-received::") + channelName).c_str(),
+      G_CALLBACK(onMessage), new std::pair<ShellState*, ShellWindow*>(&state, &window),
+      +[](gpointer data, GClosure*) { delete static_cast<std::pair<ShellState*, ShellWindow*>*>(data); },
+      GConnectFlags(0));
 }
 
 }  // namespace shell::gtk

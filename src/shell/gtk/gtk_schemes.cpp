@@ -16,12 +16,18 @@ namespace {
 
 const char* reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
+    default:
+      return "Error";
   }
 }
 
@@ -93,7 +99,8 @@ Status registerSchemes(ShellState& state) {
   webkit_security_manager_register_uri_scheme_as_secure(security, asset.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset.c_str());
 
-  auto* scope = new ResolvedPathScope(resolvePathScope(state.context.config.assetUrlScope, state.resourceDir));
+  auto* scope =
+      new ResolvedPathScope(resolvePathScope(state.context.config.assetUrlScope, state.resourceDir));
   webkit_web_context_register_uri_scheme(state.webContext, page.c_str(), servePageRequest, &state, nullptr);
   webkit_web_context_register_uri_scheme(
       state.webContext, asset.c_str(), serveAssetRequest, scope,

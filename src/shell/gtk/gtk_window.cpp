@@ -24,8 +24,9 @@ void applyWindowSettings(GtkWindow* window, const WindowSpec& spec, const Window
   if (spec.fullscreen) gtk_window_fullscreen(window);
 
   GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   gtk_window_set_icon(window, pixbuf);
   g_object_unref(pixbuf);
   g_bytes_unref(pixels);
@@ -71,8 +72,10 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   gtk_widget_show(GTK_WIDGET(shellWindow->webView));
   // Keys go to the page from the moment the window shows.
   if (spec.focus) gtk_widget_grab_focus(GTK_WIDGET(shellWindow->webView));
-  if (spec.visible) gtk_widget_show(GTK_WIDGET(shellWindow->window));
-  else gtk_widget_realize(GTK_WIDGET(shellWindow->window));
+  if (spec.visible)
+    gtk_widget_show(GTK_WIDGET(shellWindow->window));
+  else
+    gtk_widget_realize(GTK_WIDGET(shellWindow->window));
 
   const std::string startUrl = pageUrl(spec.url);
   stayOnStartOrigin(shellWindow->webView, startUrl);

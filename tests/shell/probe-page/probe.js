@@ -22,7 +22,11 @@ function imageOutcome(path) {
       const context = canvas.getContext("2d");
       context.drawImage(image, 0, 0);
       try {
-        resolve({ loaded: true, pixel: [...context.getImageData(0, 0, 1, 1).data], width: image.naturalWidth });
+        resolve({
+          loaded: true,
+          pixel: [...context.getImageData(0, 0, 1, 1).data],
+          width: image.naturalWidth,
+        });
       } catch (error) {
         resolve({ loaded: true, tainted: String(error) });
       }
@@ -58,7 +62,9 @@ function nestedArray(depth) {
 }
 
 const encode = (text) => new TextEncoder().encode(text);
-const writeOptions = (path) => ({ headers: { path: encodeURIComponent(path), options: JSON.stringify(resource) } });
+const writeOptions = (path) => ({
+  headers: { path: encodeURIComponent(path), options: JSON.stringify(resource) },
+});
 
 async function probe() {
   const label = shell.currentWindow().label;
@@ -67,23 +73,61 @@ async function probe() {
     label,
     resourceDir: dir,
     resolvePath: await outcome(() => shell.invoke("resolvePath", { paths: [dir, "./png/../png/a.png"] })),
-    readSettings: await bytesOutcome(() => shell.invoke("readResourceText", { path: "viewer.sav", options: resource })),
+    readSettings: await bytesOutcome(() =>
+      shell.invoke("readResourceText", { path: "viewer.sav", options: resource }),
+    ),
     readBig: await bigReadOutcome(),
-    readMissing: await outcome(() => shell.invoke("readResourceText", { path: "missing.sav", options: resource })),
-    readParent: await outcome(() => shell.invoke("readResourceText", { path: "png/../viewer.sav", options: resource })),
+    readMissing: await outcome(() =>
+      shell.invoke("readResourceText", { path: "missing.sav", options: resource }),
+    ),
+    readParent: await outcome(() =>
+      shell.invoke("readResourceText", { path: "png/../viewer.sav", options: resource }),
+    ),
     readOutside: await outcome(() => shell.invoke("readResourceText", { path: "/etc/hostname" })),
     keepAside: await outcome(() =>
       shell.invoke("renameResourceFile", { from: "viewer.sav", to: "viewer.sav.bak", options: resource }),
     ),
-    writeText: await outcome(() => shell.invoke("writeResourceText", encode("書いた ✓"), writeOptions("written.txt"))),
-    writeBytes: await outcome(() => shell.invoke("writeResourceText", Uint8Array.from({ length: 256 }, (_, at) => at), writeOptions("bytes.bin"))),
-    writeBig: await outcome(() => shell.invoke("writeResourceText", Uint8Array.from({ length: 6 * 1024 * 1024 }, (_, at) => (at * 5) % 256), writeOptions("big-written.bin"))),
-    writeEmpty: await outcome(() => shell.invoke("writeResourceText", new Uint8Array(0), writeOptions("empty.txt"))),
+    writeText: await outcome(() =>
+      shell.invoke("writeResourceText", encode("書いた ✓"), writeOptions("written.txt")),
+    ),
+    writeBytes: await outcome(() =>
+      shell.invoke(
+        "writeResourceText",
+        Uint8Array.from({ length: 256 }, (_, at) => at),
+        writeOptions("bytes.bin"),
+      ),
+    ),
+    writeBig: await outcome(() =>
+      shell.invoke(
+        "writeResourceText",
+        Uint8Array.from({ length: 6 * 1024 * 1024 }, (_, at) => (at * 5) % 256),
+        writeOptions("big-written.bin"),
+      ),
+    ),
+    writeEmpty: await outcome(() =>
+      shell.invoke("writeResourceText", new Uint8Array(0), writeOptions("empty.txt")),
+    ),
     writeNumber: await outcome(() => shell.invoke("writeResourceText", 5, writeOptions("number.txt"))),
-    postInvalidBase64: await rawAnswer({ call: JSON.stringify({ command: "writeResourceText", args: {}, headers: writeOptions("base64.txt").headers }), body: "e30*" }),
-    postNumberBody: await rawAnswer({ call: JSON.stringify({ command: "writeResourceText", args: {}, headers: writeOptions("number.txt").headers }), body: 5 }),
+    postInvalidBase64: await rawAnswer({
+      call: JSON.stringify({
+        command: "writeResourceText",
+        args: {},
+        headers: writeOptions("base64.txt").headers,
+      }),
+      body: "e30*",
+    }),
+    postNumberBody: await rawAnswer({
+      call: JSON.stringify({
+        command: "writeResourceText",
+        args: {},
+        headers: writeOptions("number.txt").headers,
+      }),
+      body: 5,
+    }),
     postText: await rawAnswer(JSON.stringify({ command: "showWindow", args: { label }, headers: {} })),
-    postDeep: await rawAnswer({ call: `{"command":"setWindowTitle","args":{"label":"main","title":${"[".repeat(100000)}${"]".repeat(100000)}},"headers":{}}` }),
+    postDeep: await rawAnswer({
+      call: `{"command":"setWindowTitle","args":{"label":"main","title":${"[".repeat(100000)}${"]".repeat(100000)}},"headers":{}}`,
+    }),
     titleDeep: await outcome(() => shell.invoke("setWindowTitle", { label, title: nestedArray(100000) })),
     titleCyclic: await outcome(() => {
       const cyclic = {};
@@ -91,7 +135,9 @@ async function probe() {
       return shell.invoke("setWindowTitle", { label, title: cyclic });
     }),
     titleNul: await outcome(() => shell.invoke("setWindowTitle", { label, title: "probe\u0000done" })),
-    writeOutside: await outcome(() => shell.invoke("writeResourceText", encode("x"), writeOptions("/tmp/probe-outside.txt"))),
+    writeOutside: await outcome(() =>
+      shell.invoke("writeResourceText", encode("x"), writeOptions("/tmp/probe-outside.txt")),
+    ),
     outerSize: await outcome(() => shell.invoke("windowOuterSize", { label })),
     scaleFactor: await outcome(() => shell.invoke("windowScaleFactor", { label })),
     otherWindow: await outcome(() => shell.invoke("setWindowTitle", { label: "other", title: "x" })),
@@ -104,7 +150,11 @@ async function probe() {
     assetSettings: await imageOutcome(`${dir}/viewer.sav`),
     title: await outcome(() => shell.invoke("setWindowTitle", { label, title: "probe done" })),
   };
-  await shell.invoke("writeResourceText", encode(JSON.stringify(results)), writeOptions("probe-results.json"));
+  await shell.invoke(
+    "writeResourceText",
+    encode(JSON.stringify(results)),
+    writeOptions("probe-results.json"),
+  );
   await shell.invoke("showWindow", { label });
 }
 
