@@ -1,0 +1,19 @@
+import js from "@eslint/js";
+import globals from "globals";
+
+// The page's libraries are plain scripts that leave globals behind.
+const pageGlobals = { ...globals.browser, $: "readonly", Howl: "readonly", Howler: "readonly" };
+
+export default [
+  { ignores: ["build/", "dist/", "public/lib/", "node_modules/"] },
+  js.configs.recommended,
+  {
+    files: ["page/**/*.js", "src/**/*.js", "tests/shell/probe-page/**/*.js"],
+    languageOptions: { globals: pageGlobals },
+  },
+  {
+    // Node programs and the page's unit tests (jsdom); some hand functions to a page to run there.
+    files: ["**/*.mjs", "tools/**", "bench/**", "tests/page/**", "vite.config.js", "eslint.config.js"],
+    languageOptions: { globals: { ...globals.node, ...pageGlobals } },
+  },
+];
