@@ -2,6 +2,7 @@ import "./selectScreen.css";
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { isGag } from "../catalog/rules.js";
 import { selectLayer } from "../layers.js";
+import { thumbnail } from "./thumbnails.js";
 
 // The illustrator's page behind the credit line.
 export const creditUrl = "https://pellandry.example/";
@@ -67,9 +68,7 @@ export const selectScreenMethods = {
     for (const [label, value] of infoRows(entry)) {
       info.append($("<span>").text(label), $("<span>").html(valueHtml(value)));
     }
-    const thumb = $("<div>")
-      .addClass("thumb")
-      .append($("<img>").attr("src", `./thumb/${key}.png`));
+    const thumb = $("<div>").addClass("thumb").append(thumbnail(key));
     const panel = $("<div>").addClass("selectPanel selectGrid").append(info, thumb);
     return $("<div>")
       .addClass("markPanel")

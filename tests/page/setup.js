@@ -2,3 +2,6 @@
 import jQuery from "jquery";
 
 globalThis.$ = globalThis.jQuery = jQuery;
+
+// jsdom decodes no images and lacks decode(); the thumbnails call it as their module loads.
+HTMLImageElement.prototype.decode ??= () => Promise.resolve();
