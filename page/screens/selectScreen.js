@@ -1,6 +1,7 @@
 import "./selectScreen.css";
 import { catalog, catalogConfig } from "../catalog/catalogTables.js";
 import { isGag } from "../catalog/rules.js";
+import { releaseCanvas, releaseCanvases } from "../catalog/composition.js";
 import { selectLayer } from "../layers.js";
 import { thumbnail } from "./thumbnails.js";
 
@@ -94,13 +95,20 @@ export const selectScreenMethods = {
     const hover = {};
     this.hovers.set(box, hover);
     const picture = await this.loadImage(key, { ...state.sabun }, document.createElement("div"));
-    if (this.hovers.get(box) !== hover || !(picture instanceof HTMLCanvasElement)) return;
+    if (!(picture instanceof HTMLCanvasElement)) return;
+    if (this.hovers.get(box) !== hover) {
+      releaseCanvas(picture);
+      return;
+    }
     $(picture).css("object-position", catalog[key].thumb ?? "top");
+    // A preview this one covers is never seen again.
+    releaseCanvases(box);
     box.append(picture);
   },
 
   endPreview(box) {
     this.hovers.delete(box);
+    releaseCanvases(box);
     $(box).children("canvas").remove();
   },
 };

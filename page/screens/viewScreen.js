@@ -1,5 +1,6 @@
 import "./viewScreen.css";
 import { configPanel, imageLayer, inputLayer, selectLayer, viewLayer } from "../layers.js";
+import { releaseCanvases } from "../catalog/composition.js";
 
 // A secondary-button press on a panel closes the view, as one on the image does.
 export function passSecondaryPress(event) {
@@ -56,6 +57,8 @@ export const viewScreenMethods = {
     this.key = null;
     $(viewLayer()).css("display", "none");
     $(selectLayer()).css("display", "");
+    // The canvas stays in the hidden image layer until the next opening, but not its pixels.
+    releaseCanvases(imageLayer());
     window.scrollTo(0, this.pageOffsetY);
     this.stopSound();
     this.updateMark();

@@ -134,7 +134,8 @@ describe("hover preview", () => {
   const enter = (key) => $(panelOf(key)).trigger("pointerenter");
   const leave = (key) => $(panelOf(key)).trigger("pointerleave");
   const thumbChildren = (key) => [...panelOf(key).querySelector(".thumb").children];
-  const canvas = () => document.createElement("canvas");
+  const canvas = () => Object.assign(document.createElement("canvas"), { width: 640, height: 480 });
+  const sizeOf = (picture) => [picture.width, picture.height];
 
   it("composes nothing for an entry never opened", () => {
     enter("r20230214");
@@ -156,8 +157,26 @@ describe("hover preview", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(thumbChildren(key).map((child) => child.tagName)).toEqual(["IMG", "CANVAS"]);
     expect(picture.style.objectPosition).toBe(position);
+    expect(sizeOf(picture)).toEqual([640, 480]);
     leave(key);
     expect(thumbChildren(key).map((child) => child.tagName)).toEqual(["IMG"]);
+    expect(sizeOf(picture)).toEqual([0, 0]);
+  });
+
+  it("lets go of a preview that a newer one covers", async () => {
+    app.settings.r20230214.viewCount = 1;
+    const [older, newer] = [canvas(), canvas()];
+    enter("r20230214");
+    pending[0].resolve(older);
+    await vi.advanceTimersByTimeAsync(0);
+    enter("r20230214");
+    pending[1].resolve(newer);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(thumbChildren("r20230214")).toEqual([expect.any(HTMLImageElement), older, newer]);
+    expect([sizeOf(older), sizeOf(newer)]).toEqual([
+      [0, 0],
+      [640, 480],
+    ]);
   });
 
   it("composes into an area of its own, never the view's image layer", () => {
@@ -170,15 +189,17 @@ describe("hover preview", () => {
   it.each([
     ["the pointer left before the composition ended", ["enter", "leave", "finish first"]],
     ["the pointer came back and a newer hover is going on", ["enter", "leave", "enter", "finish first"]],
-  ])("drops a stale picture when %s", async (name, steps) => {
+  ])("drops a stale picture and lets go of it when %s", async (name, steps) => {
     app.settings.r20230214.viewCount = 1;
+    const stale = canvas();
     for (const step of steps) {
       if (step === "enter") enter("r20230214");
       if (step === "leave") leave("r20230214");
-      if (step === "finish first") pending[0].resolve(canvas());
+      if (step === "finish first") pending[0].resolve(stale);
     }
     await vi.advanceTimersByTimeAsync(0);
     expect(thumbChildren("r20230214").map((child) => child.tagName)).toEqual(["IMG"]);
+    expect(sizeOf(stale)).toEqual([0, 0]);
   });
 
   it("shows nothing when the composition fails", async () => {

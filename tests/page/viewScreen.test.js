@@ -140,6 +140,17 @@ describe("a failed opening", () => {
 });
 
 describe("closing the view", () => {
+  it("leaves the last canvas in the hidden image layer, its pixels let go of", async () => {
+    app.viewStart("r20230214");
+    const picture = Object.assign(document.createElement("canvas"), { width: 640, height: 480 });
+    document.querySelector(".imageLayer").append(picture);
+    await settle(picture);
+    expect([picture.width, picture.height]).toEqual([640, 480]);
+    await app.viewEnd();
+    expect(picture.parentElement).toBe(document.querySelector(".imageLayer"));
+    expect([picture.width, picture.height]).toEqual([0, 0]);
+  });
+
   it("returns to the selection screen where it was left", async () => {
     Object.defineProperty(window, "scrollY", { value: 420, configurable: true });
     app.viewStart("r20230214");
