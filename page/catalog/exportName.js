@@ -31,20 +31,24 @@ export const exportMethods = {
   // A cancelled picker and a missing picture on the download path fail to the caller unreported.
   // A caller without a user gesture declines the picker, which would refuse it.
   async saveImage(selection, { picker = true } = {}) {
-    const canvas = shownPicture();
+    // Encoded from the picture shown now: while the picker is open a newer composition may replace
+    // it and let go of its pixels.
+    const png = encodePng(shownPicture());
     const name = exportFileName(this.key, selection);
     if (picker && typeof globalThis.showSaveFilePicker === "function") {
+      // A cancelled picker leaves the encoding unawaited.
+      png.catch(() => {});
       const handle = await globalThis.showSaveFilePicker({ suggestedName: name, types: [pngType] });
       try {
         const stream = await handle.createWritable();
-        await stream.write(await encodePng(canvas));
+        await stream.write(await png);
         await stream.close();
       } catch (error) {
         alert("画像の保存に失敗しました" + "\n" + error);
       }
       return;
     }
-    const url = URL.createObjectURL(await encodePng(canvas));
+    const url = URL.createObjectURL(await png);
     const link = document.createElement("a");
     link.href = url;
     link.download = name;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { exportFileName, exportMethods } from "../../page/catalog/exportName.js";
+import { releaseCanvases } from "../../page/catalog/composition.js";
 
 vi.mock("../../page/catalog/catalogTables.js", () => import("./fixtureCatalog.js"));
 
@@ -75,6 +76,27 @@ describe("saveImage", () => {
       types: [{ description: "PNG Image", accept: { "image/png": [".png"] } }],
     });
     expect(writes.map((data) => data.type ?? data)).toEqual(["image/png", "closed"]);
+    expect(alert).not.toHaveBeenCalled();
+  });
+
+  it("writes the picture shown when saving, though a newer one replaced it while the picker was open", async () => {
+    const shown = Object.assign(document.createElement("canvas"), { width: 640, height: 480 });
+    document.querySelector(".imageLayer").append(shown);
+    // Encoding takes the canvas's pixels as they are at the call.
+    HTMLCanvasElement.prototype.toBlob.mockImplementation(function (done, type) {
+      done(Object.assign(new Blob(["png"], { type }), { picture: [this.width, this.height] }));
+    });
+    const writable = { write: async (data) => writes.push(data.picture), close: async () => {} };
+    offerPicker({
+      pick: async () => {
+        const area = document.querySelector(".imageLayer");
+        releaseCanvases(area);
+        area.replaceChildren(document.createElement("canvas"));
+        return { createWritable: async () => writable };
+      },
+    });
+    await app.saveImage(sel);
+    expect(writes).toEqual([[640, 480]]);
     expect(alert).not.toHaveBeenCalled();
   });
 
