@@ -10,6 +10,7 @@ const run = promisify(execFile);
 export const appDir = process.env.VIEWER_APP_DIR;
 export const closeWindowTool = process.env.CLOSE_WINDOW_TOOL;
 export const dragSourceTool = process.env.DRAG_SOURCE_TOOL;
+export const pageSnapshotTool = process.env.PAGE_SNAPSHOT_TOOL;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
