@@ -9,7 +9,7 @@ import { chromium } from "playwright-core";
 import { waitFor } from "../../tests/shell/harness.mjs";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { launchLimitMs } from "../composition/plan.js";
-import { stopTree } from "./processTree.mjs";
+import { stopTree, treeRuns } from "./processTree.mjs";
 import { summary } from "./stats.mjs";
 
 const mostButtons = Math.max(
@@ -49,10 +49,21 @@ export async function measureShellComposition(appDir, display, environment) {
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
   try {
-    await waitFor("the page's measurement", () => existsSync(resultFile), timeoutMs).catch((error) => {
-      throw new Error(
-        `${error.message} (limit ${timeoutMs} ms); the shell wrote: ${stderr.trim().slice(-2000)}`,
-      );
+    // A page whose web process has ended never reports; that ends the launch at once. The tree is
+    // looked at once a second, so the looking costs the measurement next to nothing.
+    let pageStarted = false;
+    let lookedAt = 0;
+    const finished = () => {
+      if (existsSync(resultFile)) return true;
+      if (Date.now() - lookedAt < 1000) return false;
+      lookedAt = Date.now();
+      const pageRuns = treeRuns(child.pid, "WebKitWebProcess");
+      if (pageStarted && !pageRuns) throw new Error("the web process ended before the measurement did");
+      pageStarted ||= pageRuns;
+      return false;
+    };
+    await waitFor(`the page's measurement (limit ${timeoutMs} ms)`, finished, timeoutMs).catch((error) => {
+      throw new Error(`${error.message}; the shell wrote: ${stderr.trim().slice(-2000)}`);
     });
     // The write is atomic, so the file is whole once it exists.
     return launchFigures(JSON.parse(readFileSync(resultFile, "utf8")));
