@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { startServer, viewerRoots } from "../tests/browser/harness.mjs";
 import { measureAssetServing } from "./lib/assetServing.mjs";
 import { measureChromiumComposition, measureShellComposition } from "./lib/composition.mjs";
-import { chromium, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
+import { chromium, doubleScale, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
 import { markdownTable, plotRatios, printTable } from "./lib/report.mjs";
 import { measureLaunch } from "./lib/launch.mjs";
 import { pairedRatios, summary } from "./lib/stats.mjs";
@@ -49,77 +49,116 @@ function assetRows() {
 }
 
 // Every program once per round, in turn, so run i of each shares the machine's state with run i of the
-// others; with discardFirst a round 0 comes first and is dropped.
+// others; with discardFirst a round 0 comes first and is dropped. A step that fails or runs out of
+// time says which one it was.
 async function takeTurns(label, programs, { discardFirst }, measure) {
   const samples = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
   for (let round = discardFirst ? 0 : 1; round <= runs; ++round) {
     for (const [name, program] of Object.entries(programs)) {
-      console.error(`${label}: ${name}, run ${round}${round === 0 ? " (discarded)" : ""} …`);
-      const sample = await measure(name, program);
+      const step = `${label}: ${name}, run ${round}${round === 0 ? " (discarded)" : ""}`;
+      console.error(`${step} …`);
+      const sample = await measure(name, program, round).catch((error) => {
+        throw new Error(`${step}: ${error.message}`);
+      });
       if (round > 0) samples[name].push(sample);
     }
   }
   return samples;
 }
 
-async function launchRows() {
-  const xvfb = await startXvfb();
+// A figure of `program` against `baseline`, run i paired with run i.
+function pairedRow(samples, { figure, unit, field, program, baseline, target, toUnit = (v) => v }) {
+  const values = (name) => samples[name].map((sample) => sample[field]);
+  return {
+    figure,
+    program,
+    unit,
+    value: summary(values(program).map(toUnit)),
+    baseline,
+    ratio: summary(pairedRatios(values(program), values(baseline))),
+    target,
+  };
+}
+
+// Start-up and memory of whole launches on one X server; the discarded round takes each program's
+// final picture as its reference.
+async function launches(label, screen, programsOn, { entries }) {
+  const xvfb = await startXvfb(screen);
   const server = await startServer();
   const references = mkdtempSync(join(tmpdir(), "bench-reference-"));
-  const floorExecutable = join(benchBuild, "floor_window");
-  const programs = {
-    "viewer (default)": () => viewer(xvfb.display, webkitEnvironments.default),
-    "floor (default)": () => floorWindow(floorExecutable, xvfb.display, webkitEnvironments.default),
-    "viewer (software)": () => viewer(xvfb.display, webkitEnvironments.software),
-    "floor (software)": () => floorWindow(floorExecutable, xvfb.display, webkitEnvironments.software),
-    chromium: () => chromium(server.url, xvfb.display),
-  };
-  let samples;
   try {
-    // The discarded round settles each program's reference picture.
-    samples = await takeTurns("launch", programs, { discardFirst: true }, (name, make) => {
-      const reference = join(references, `${name.replace(/\W+/g, "_")}.raw`);
-      return measureLaunch(xvfb.display, join(benchBuild, "paint_watch"), reference, make());
-    });
+    return await takeTurns(
+      label,
+      programsOn(xvfb.display, server.url),
+      { discardFirst: true },
+      (name, make, round) => {
+        const reference = join(references, `${name.replace(/\W+/g, "_")}.raw`);
+        const watch = join(benchBuild, "paint_watch");
+        return measureLaunch(xvfb.display, watch, reference, make(), { entries, isReference: round === 0 });
+      },
+    );
   } finally {
     await server.stop();
     xvfb.stop();
     rmSync(references, { recursive: true, force: true });
   }
+}
 
-  const row = (figure, unit, field, program, baseline, target, toUnit = (v) => v) => ({
-    figure,
-    program,
-    unit,
-    value: summary(samples[program].map((s) => toUnit(s[field]))),
-    baseline,
-    ratio: summary(
-      pairedRatios(
-        samples[program].map((s) => s[field]),
-        samples[baseline].map((s) => s[field]),
-      ),
+const floorExecutable = () => join(benchBuild, "floor_window");
+
+// Per environment: the viewer and its floor; Chromium once.
+function launchPrograms(scale) {
+  const environments = Object.entries(webkitEnvironments).map(([name, environment]) => [
+    name,
+    scale === 2 ? { ...environment, ...doubleScale } : environment,
+  ]);
+  return (display, url) => ({
+    ...Object.fromEntries(
+      environments.flatMap(([name, environment]) => [
+        [`viewer (${name})`, () => viewer(display, environment)],
+        [`floor (${name})`, () => floorWindow(floorExecutable(), display, environment)],
+      ]),
     ),
-    target,
+    chromium: () => chromium(url, display, scale),
   });
-  const startup = (program, baseline, target) =>
-    row("start-up", "ms", "startupMs", program, baseline, target);
-  const memory = (field, label) => (program, baseline, target) =>
-    row(`peak ${label}, 5 entries`, "MB", field, program, baseline, target, (kb) => kb / 1024);
-  const rss = memory("rssKb", "RSS");
-  const pss = memory("pssKb", "PSS");
+}
+
+function startupRows(samples, scaleLabel) {
+  const row = (figure, field, program, baseline, target) =>
+    pairedRow(samples, { figure: `${figure}${scaleLabel}`, unit: "ms", field, program, baseline, target });
+  return Object.keys(webkitEnvironments).flatMap((name) => [
+    row("start-up to the complete selection screen", "startupMs", `viewer (${name})`, `floor (${name})`, 1.6),
+    row("start-up to the complete selection screen", "startupMs", `viewer (${name})`, "chromium", 1),
+    row("start-up to the first non-blank frame", "nonblankMs", `viewer (${name})`, `floor (${name})`),
+  ]);
+}
+
+async function launchRows() {
+  const samples = await launches("launch", "1920x1080x24", launchPrograms(1), { entries: true });
+  const memory = (figure, field, program, baseline, target) =>
+    pairedRow(samples, { figure, unit: "MB", field, program, baseline, target, toUnit: (kb) => kb / 1024 });
   return [
-    startup("viewer (default)", "floor (default)", 1.3),
-    startup("viewer (software)", "floor (software)", 1.3),
-    startup("viewer (default)", "chromium", 1),
-    startup("viewer (software)", "chromium", 1),
-    startup("chromium", "floor (default)"),
-    ...[rss, pss].flatMap((measure) => [
-      measure("viewer (default)", "floor (default)", 1.2),
-      measure("viewer (software)", "floor (software)", 1.2),
-      measure("viewer (default)", "chromium"),
-      measure("chromium", "floor (default)"),
+    ...startupRows(samples, ""),
+    pairedRow(samples, {
+      figure: "start-up to the complete page",
+      unit: "ms",
+      field: "startupMs",
+      program: "chromium",
+      baseline: "floor (default)",
+    }),
+    ...Object.keys(webkitEnvironments).flatMap((name) => [
+      memory("peak PSS, 5 entries", "peakPssKb", `viewer (${name})`, `floor (${name})`, 2),
+      memory("PSS 20 s after 5 entries", "idlePssKb", `viewer (${name})`, `floor (${name})`, 1.5),
     ]),
+    memory("peak PSS, 5 entries", "peakPssKb", "chromium", "floor (default)"),
+    memory("PSS 20 s after 5 entries", "idlePssKb", "chromium", "floor (default)"),
   ];
+}
+
+// The screen holds the doubled window whole, so every pixel of it can be read.
+async function doubleScaleRows() {
+  const samples = await launches("launch at scale 2", "3840x2160x24", launchPrograms(2), { entries: false });
+  return startupRows(samples, ", scale 2");
 }
 
 async function compositionRows() {
@@ -139,20 +178,22 @@ async function compositionRows() {
     await server.stop();
     xvfb.stop();
   }
-  return Object.entries(samples).map(([program, figures]) => ({
-    figure: `composition, ${figures[0].files} files`,
-    program,
-    unit: "ms",
-    value: summary(figures.map((f) => f.clickMs)),
-    baseline: "decode floor",
-    ratio: summary(
-      pairedRatios(
-        figures.map((f) => f.clickMs),
-        figures.map((f) => f.floorMs),
+  const rows = (part, figure, target) =>
+    Object.entries(samples).map(([program, launches]) => ({
+      figure: `${figure} (${launches[0][part].key}), ${launches[0][part].files} files`,
+      program,
+      unit: "ms",
+      value: summary(launches.map((launch) => launch[part].ms)),
+      baseline: "decode floor",
+      ratio: summary(
+        pairedRatios(
+          launches.map((launch) => launch[part].ms),
+          launches.map((launch) => launch[part].floorMs),
+        ),
       ),
-    ),
-    target: 1.5,
-  }));
+      target,
+    }));
+  return [...rows("opening", "opening the largest entry", 1.3), ...rows("press", "variant switch", 1.2)];
 }
 
 function machine() {
@@ -167,7 +208,12 @@ function machine() {
   ].join("\n");
 }
 
-const rows = [...assetRows(), ...(await compositionRows()), ...(await launchRows())];
+const rows = [
+  ...assetRows(),
+  ...(await compositionRows()),
+  ...(await launchRows()),
+  ...(await doubleScaleRows()),
+];
 printTable(rows);
 plotRatios(rows, join(benchBuild, "ratios.dat"), join(here, "ratios.png"));
 const notes = readFileSync(join(here, "notes.md"), "utf8");

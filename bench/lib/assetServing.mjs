@@ -6,12 +6,21 @@ const pairs = [
   { figure: "page server", ours: "page/servePage", floor: "page/cat" },
 ];
 
-function oneRun(executable, resourceDir, pageRoots) {
-  const json = execFileSync(
-    executable,
-    ["--benchmark_format=json", "--benchmark_min_time=0.2", resourceDir, ...pageRoots],
-    { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] },
-  );
+// Four benchmarks of at least 0.2 s each; a run still going after this is stuck.
+const runLimitMs = 120000;
+
+function oneRun(executable, resourceDir, pageRoots, run) {
+  let json;
+  try {
+    json = execFileSync(
+      executable,
+      ["--benchmark_format=json", "--benchmark_min_time=0.2", resourceDir, ...pageRoots],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: runLimitMs },
+    );
+  } catch (error) {
+    const reason = error.signal ? `no result within ${runLimitMs} ms` : error.message;
+    throw new Error(`asset serving, run ${run}: ${reason}`, { cause: error });
+  }
   const byName = new Map(JSON.parse(json).benchmarks.map((b) => [b.name.replace(/\/real_time$/, ""), b]));
   return Object.fromEntries(
     [...byName].map(([name, b]) => [
@@ -23,7 +32,9 @@ function oneRun(executable, resourceDir, pageRoots) {
 
 // Runs the whole set `runs` times (the first one discarded), so each handler runs right beside its floor.
 export function measureAssetServing(executable, resourceDir, pageRoots, runs) {
-  const samples = Array.from({ length: runs + 1 }, () => oneRun(executable, resourceDir, pageRoots)).slice(1);
+  const samples = Array.from({ length: runs + 1 }, (_, run) =>
+    oneRun(executable, resourceDir, pageRoots, run),
+  ).slice(1);
   return pairs.map(({ figure, ours, floor }) => ({
     figure,
     ours: samples.map((s) => s[ours]),

@@ -7,25 +7,33 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 
 import { waitFor } from "../../tests/shell/harness.mjs";
-import { stopTree } from "./processTree.mjs";
+import { catalog } from "../../page/catalog/catalogTables.js";
+import { launchLimitMs } from "../composition/plan.js";
+import { stopTree, treeRuns } from "./processTree.mjs";
 import { summary } from "./stats.mjs";
 
-const timeoutMs = 120000;
+const mostButtons = Math.max(
+  ...Object.values(catalog).map((entry) => entry.sabun.split("/").filter((code) => code !== "").length),
+);
+const timeoutMs = launchLimitMs(mostButtons);
 
 function checked(result) {
-  if (result.error) throw new Error(`composition measurement failed: ${result.error}`);
+  if (result.error) throw new Error(`the page's measurement failed: ${result.error}`);
   return result;
 }
 
-// One launch's figure: the median press and the median floor, and what they drew.
-function launchFigure(result) {
-  const { clicks, key, files } = checked(result);
-  return {
-    key,
-    files: files.length,
-    clickMs: summary(clicks.map((click) => click.clickMs)).median,
-    floorMs: summary(clicks.map((click) => click.floorMs)).median,
-  };
+const medianOf = (pairs, field) => summary(pairs.map((pair) => pair[field])).median;
+
+// One launch's figures: the median opening and press, each with the median of its floor.
+function launchFigures(result) {
+  const { opening, press } = checked(result);
+  const figure = (part, steps) => ({
+    key: part.key,
+    files: part.files.length,
+    ms: medianOf(steps, "oursMs"),
+    floorMs: medianOf(steps, "floorMs"),
+  });
+  return { opening: figure(opening, opening.openings), press: figure(press, press.presses) };
 }
 
 export async function measureShellComposition(appDir, display, environment) {
@@ -41,11 +49,24 @@ export async function measureShellComposition(appDir, display, environment) {
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
   try {
-    await waitFor("the composition result", () => existsSync(resultFile), timeoutMs).catch((error) => {
+    // A page whose web process has ended never reports; that ends the launch at once. The tree is
+    // looked at once a second, so the looking costs the measurement next to nothing.
+    let pageStarted = false;
+    let lookedAt = 0;
+    const finished = () => {
+      if (existsSync(resultFile)) return true;
+      if (Date.now() - lookedAt < 1000) return false;
+      lookedAt = Date.now();
+      const pageRuns = treeRuns(child.pid, "WebKitWebProcess");
+      if (pageStarted && !pageRuns) throw new Error("the web process ended before the measurement did");
+      pageStarted ||= pageRuns;
+      return false;
+    };
+    await waitFor(`the page's measurement (limit ${timeoutMs} ms)`, finished, timeoutMs).catch((error) => {
       throw new Error(`${error.message}; the shell wrote: ${stderr.trim().slice(-2000)}`);
     });
     // The write is atomic, so the file is whole once it exists.
-    return launchFigure(JSON.parse(readFileSync(resultFile, "utf8")));
+    return launchFigures(JSON.parse(readFileSync(resultFile, "utf8")));
   } finally {
     await stopTree(child.pid);
     rmSync(dir, { recursive: true, force: true });
@@ -72,7 +93,7 @@ export async function measureChromiumComposition(url, display) {
       timeout: timeoutMs,
       polling: 200,
     });
-    return launchFigure(await page.evaluate(() => window.compositionResult));
+    return launchFigures(await page.evaluate(() => window.compositionResult));
   } finally {
     await browser.close();
   }

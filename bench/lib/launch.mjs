@@ -1,5 +1,5 @@
 // One launch of one program: start-up watched from outside, then five entries opened by mouse and
-// keyboard while the memory of its whole process tree is sampled.
+// keyboard while the memory of its whole process tree is sampled, then 20 s of idling.
 import { execFileSync } from "node:child_process";
 
 import { sleep, watchStart } from "./xserver.mjs";
@@ -15,7 +15,11 @@ const entryPoints = [
 ];
 const viewMs = 1500;
 const backMs = 600;
+const idleMs = 20000;
 const sampleMs = 100;
+// Start-up on a loaded machine; the reference run also waits for the picture to settle.
+const startLimitMs = 60000;
+const referenceLimitMs = startLimitMs + 15000;
 
 function xdotool(display, ...args) {
   execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } });
@@ -42,29 +46,43 @@ async function openEntries(display, window) {
   }
 }
 
-export async function measureLaunch(display, paintWatch, reference, program) {
+// The peak of the tree's PSS while `drive` runs, sampled every 100 ms.
+async function peakWhile(pid, drive) {
+  let peakKb = 0;
+  let driving = true;
+  const sampling = (async () => {
+    while (driving) {
+      peakKb = Math.max(peakKb, treeMemory(pid).pssKb);
+      await sleep(sampleMs);
+    }
+  })();
+  try {
+    await drive();
+  } finally {
+    driving = false;
+    await sampling;
+  }
+  return peakKb;
+}
+
+// With `entries`, the program's five entries are opened after start-up and its memory is taken.
+export async function measureLaunch(display, paintWatch, reference, program, { entries, isReference }) {
   // The pointer rests outside every window, so no panel starts hovered.
   xdotool(display, "mousemove", "1919", "1079");
   try {
-    const seen = await watchStart(paintWatch, reference, program.command, program.env);
-    const peak = { rssKb: 0, pssKb: 0 };
-    let driving = true;
-    const sampling = (async () => {
-      while (driving) {
-        const now = treeMemory(seen.pid);
-        peak.rssKb = Math.max(peak.rssKb, now.rssKb);
-        peak.pssKb = Math.max(peak.pssKb, now.pssKb);
-        await sleep(sampleMs);
-      }
-    })();
+    const limitMs = isReference ? referenceLimitMs : startLimitMs;
+    const seen = await watchStart(paintWatch, reference, program.command, program.env, limitMs);
+    const sample = { startupMs: seen.paintedMs, nonblankMs: seen.nonblankMs };
     try {
-      await openEntries(display, seen.window);
+      if (entries) {
+        sample.peakPssKb = await peakWhile(seen.pid, () => openEntries(display, seen.window));
+        await sleep(idleMs);
+        sample.idlePssKb = treeMemory(seen.pid).pssKb;
+      }
     } finally {
-      driving = false;
-      await sampling;
       await stopTree(seen.pid);
     }
-    return { startupMs: seen.paintedMs, mappedMs: seen.mappedMs, ...peak };
+    return sample;
   } finally {
     program.cleanup();
   }

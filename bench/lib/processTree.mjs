@@ -28,6 +28,17 @@ export function treeOf(root) {
   return tree;
 }
 
+// Whether a process of the tree runs `name` (as /proc/<pid>/comm shows it, cut to 15 characters).
+export function treeRuns(root, name) {
+  return treeOf(root).some((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === name.slice(0, 15);
+    } catch {
+      return false;
+    }
+  });
+}
+
 // RSS and PSS of the tree in kB, summed from each process's smaps_rollup.
 export function treeMemory(root) {
   const total = { rssKb: 0, pssKb: 0, processes: 0 };

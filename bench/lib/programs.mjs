@@ -27,8 +27,11 @@ export function floorWindow(executable, display, environment) {
   return { command: [executable], env: { ...desktop(display), ...environment }, cleanup: () => {} };
 }
 
+// A display at twice the pixels per point: GTK's scale, Chromium's device scale factor.
+export const doubleScale = { GDK_SCALE: "2" };
+
 // As root Chromium needs --no-sandbox; --test-type hides the warning bar that would shift the page.
-export function chromium(url, display) {
+export function chromium(url, display, scale = 1) {
   const profile = mkdtempSync(join(tmpdir(), "bench-chromium-"));
   return {
     command: [
@@ -44,6 +47,7 @@ export function chromium(url, display) {
       "--disable-sync",
       "--window-position=0,0",
       "--window-size=1500,900",
+      `--force-device-scale-factor=${scale}`,
       `--app=${url}`,
     ],
     env: { DISPLAY: display },

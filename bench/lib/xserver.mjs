@@ -7,8 +7,8 @@ import { stopTree } from "./processTree.mjs";
 export { startXvfb, sleep } from "../../tests/shell/harness.mjs";
 
 // Starts `command` through paint_watch and resolves once its window matches `reference` (or, without
-// a reference file yet, once its picture has settled and been written there).
-export function watchStart(paintWatch, reference, command, env, timeoutMs = 60000) {
+// a reference file yet, once its final picture has been written there).
+export function watchStart(paintWatch, reference, command, env, timeoutMs) {
   const watcher = spawn(paintWatch, [reference, String(timeoutMs), "--", ...command], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "pipe"],
@@ -20,6 +20,7 @@ export function watchStart(paintWatch, reference, command, env, timeoutMs = 6000
     const [event, ...values] = line.split(" ");
     if (event === "pid") seen.pid = Number(values[0]);
     if (event === "mapped") Object.assign(seen, { mappedMs: Number(values[0]), window: values[1] });
+    if (event === "nonblank") seen.nonblankMs = Number(values[0]);
     if (event === "painted") seen.paintedMs = Number(values[0]);
   });
   return new Promise((resolve, reject) =>

@@ -1,0 +1,106 @@
+// Starts a program and watches its window from outside, through the X server alone:
+//
+//   paint_watch REFERENCE TIMEOUT_MS -- PROGRAM ARGS...
+//
+// prints "pid P", then "mapped MS WINDOW" once a top-level window of the program is viewable,
+// "nonblank MS" at its first picture of more than one colour, then "painted MS" once the window's
+// picture matches REFERENCE (a raw picture this tool wrote); times in milliseconds since just before
+// the program started. Without a REFERENCE file it takes the program's final picture: the one showing
+// once the window has been up for a while and unchanged for two seconds, refused if it is one colour;
+// it writes that as REFERENCE and reports when it first showed. The program is left running.
+#define _GNU_SOURCE
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "picture.h"
+
+enum { pollMicroseconds = 3000, settleMs = 2000, referenceAfterMs = 10000 };
+
+static double nowMs(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static int ignoreErrors(Display* display, XErrorEvent* error) {
+  (void)display;
+  (void)error;
+  return 0;  // a window may vanish between listing and asking
+}
+
+static void report(const char* event, double ms) {
+  printf("%s %.1f\n", event, ms);
+  fflush(stdout);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5 || strcmp(argv[3], "--") != 0) {
+    fprintf(stderr, "usage: paint_watch REFERENCE TIMEOUT_MS -- PROGRAM ARGS...\n");
+    return 2;
+  }
+  const char* referenceFile = argv[1];
+  const double timeoutMs = atof(argv[2]);
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) {
+    fprintf(stderr, "paint_watch: no X display\n");
+    return 1;
+  }
+  XSetErrorHandler(ignoreErrors);
+  Picture reference = {0}, current = {0}, candidate = {0};
+  const int haveReference = readPicture(referenceFile, &reference);
+
+  const double start = nowMs();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execvp(argv[4], argv + 4);
+    _exit(127);
+  }
+  printf("pid %d\n", pid);
+  fflush(stdout);
+
+  Window window = 0;
+  double mappedMs = 0, candidateMs = 0;
+  int painted = 0;
+  while (nowMs() - start < timeoutMs) {
+    usleep(pollMicroseconds);
+    if (window == 0) {
+      window = shownWindow(display, pid);
+      if (window == 0) continue;
+      mappedMs = nowMs() - start;
+      printf("mapped %.1f %lu\n", mappedMs, window);
+      fflush(stdout);
+    }
+    double seen = nowMs() - start;
+    if (!capture(display, window, &current)) continue;
+    if (!painted && !isBlank(&current)) report("nonblank", seen), painted = 1;
+    if (haveReference) {
+      if (!matches(&current, &reference)) continue;
+      report("painted", seen);
+      return 0;
+    }
+    if (candidate.pixels == NULL || !matches(&current, &candidate)) {
+      Picture swap = candidate;
+      candidate = current, current = swap;
+      candidateMs = seen;
+    } else if (seen - candidateMs >= settleMs && seen - mappedMs >= referenceAfterMs) {
+      if (isBlank(&candidate)) {
+        fprintf(stderr, "paint_watch: the settled picture is one colour, no reference\n");
+        return 1;
+      }
+      if (!writePicture(referenceFile, &candidate)) {
+        fprintf(stderr, "paint_watch: cannot write %s\n", referenceFile);
+        return 1;
+      }
+      report("painted", candidateMs);
+      return 0;
+    }
+  }
+  fprintf(
+      stderr, "paint_watch: no %s within %.0f ms\n",
+      window == 0 ? "window shown" : (haveReference ? "picture matching the reference" : "settled picture"),
+      timeoutMs);
+  return 1;
+}

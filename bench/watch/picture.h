@@ -1,0 +1,27 @@
+// A top-level window's picture as the X server holds it, and the comparisons the watcher makes.
+#pragma once
+#include <X11/Xlib.h>
+#include <stddef.h>
+#include <stdint.h>
+
+typedef struct {
+  uint32_t width, height;
+  uint32_t* pixels;  // 0xRRGGBB
+} Picture;
+
+// The largest viewable drawable top-level window of the process, or 0.
+Window shownWindow(Display* display, long pid);
+
+int capture(Display* display, Window window, Picture* picture);
+
+// Pixels off by more than the channel tolerance in any channel.
+size_t differingPixels(const Picture* a, const Picture* b);
+
+// Close enough to be the same screen: antialiasing may differ, never a thumbnail.
+int matches(const Picture* a, const Picture* b);
+
+// One colour all over: a mapped window with nothing painted in it yet.
+int isBlank(const Picture* picture);
+
+int readPicture(const char* file, Picture* picture);
+int writePicture(const char* file, const Picture* picture);
