@@ -6,6 +6,7 @@
 #include "shell/core/fatal.h"
 #include "shell/gtk/gtk_dispatcher.h"
 #include "shell/gtk/gtk_downloads.h"
+#include "shell/gtk/gtk_gl_probe.h"
 #include "shell/gtk/gtk_schemes.h"
 #include "shell/gtk/gtk_shell_state.h"
 #include "shell/gtk/gtk_window.h"
@@ -53,6 +54,7 @@ void ShellBuilder::run(AppContext context) {
   state->resourceDir = folder.value();
   state->dispatcher = createDispatcher(*state);
   state->webContext = webkit_web_context_new();
+  state->softwareGl = displayRendersInSoftware();
 
   // Every page and picture comes from the program itself or the resource directory, so nothing is
   // worth keeping after its last use: each composition loads its pictures anew, and a cache would

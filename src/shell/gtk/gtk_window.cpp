@@ -64,6 +64,8 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   WebKitSettings* settings = webkit_web_view_get_settings(shellWindow->webView);
   webkit_settings_set_enable_javascript(settings, !spec.scriptingDisabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  if (state.softwareGl)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   shellWindow->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!shellWindow->window) return Error{"cannot create window " + spec.label};
