@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "shell/core/fatal.h"
+#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_dispatcher.h"
 #include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_gl_probe.h"
@@ -56,10 +57,7 @@ void ShellBuilder::run(AppContext context) {
   state->webContext = webkit_web_context_new();
   state->softwareGl = displayRendersInSoftware();
 
-  // Every page and picture comes from the program itself or the resource directory, so nothing is
-  // worth keeping after its last use: each composition loads its pictures anew, and a cache would
-  // only hold the decoded pictures of earlier ones.
-  webkit_web_context_set_cache_model(state->webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  cacheWhilePagesLoad(*state);
   Status schemes = registerSchemes(*state);
   if (!schemes) fatal("error while running application: " + schemes.error());
   askWhereDownloadsGo(*state);

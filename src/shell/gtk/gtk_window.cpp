@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_window.h"
 
 #include "shell/core/endpoints.h"
+#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_call_channel.h"
 #include "shell/gtk/gtk_navigation.h"
 
@@ -81,6 +82,7 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
 
   const std::string startUrl = pageUrl(spec.url);
   stayOnStartOrigin(shellWindow->webView, startUrl);
+  followPageLoads(state, shellWindow->webView);
   webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
   return shellWindow;
 }
