@@ -60,7 +60,6 @@ void ShellBuilder::run(AppContext context) {
   cacheWhilePagesLoad(*state);
   Status schemes = registerSchemes(*state);
   if (!schemes) fatal("error while running application: " + schemes.error());
-  askWhereDownloadsGo(*state);
 
   for (const WindowSpec& spec : state->context.config.windows) {
     if (!spec.create) continue;
@@ -69,6 +68,7 @@ void ShellBuilder::run(AppContext context) {
     state->windows.push_back(std::move(window).value());
     quitWhenLastWindowCloses(*state, *state->windows.back());
   }
+  askWhereDownloadsGo(*state);
   Status setup = setup_();
   if (!setup) fatal("failed to setup app: " + setup.error());
 
