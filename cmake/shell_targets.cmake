@@ -5,6 +5,7 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gio-unix-2.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
 find_package(nlohmann_json REQUIRED)
 
 set(GENERATED ${CMAKE_BINARY_DIR}/generated)
@@ -43,7 +44,7 @@ target_link_libraries(shell_core PUBLIC PkgConfig::GLIB PkgConfig::BROTLI nlohma
 # Every GTK and WebKit call lives here.
 file(GLOB SHELL_GTK_SOURCES CONFIGURE_DEPENDS ${REPO}/src/shell/*.cpp ${REPO}/src/shell/gtk/*.cpp)
 add_library(shell_gtk STATIC ${SHELL_GTK_SOURCES} ${GENERATED}/bridge_script.cpp)
-target_link_libraries(shell_gtk PUBLIC shell_core PkgConfig::WEBKIT)
+target_link_libraries(shell_gtk PUBLIC shell_core PkgConfig::WEBKIT PkgConfig::EGL)
 
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${REPO}/src/lib/*.cpp)
 add_library(app STATIC ${APP_SOURCES} ${GENERATED}/window_icon.cpp ${GENERATED}/link_router_script.cpp)

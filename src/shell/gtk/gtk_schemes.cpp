@@ -74,6 +74,8 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
 void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<ShellState*>(data);
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  // Shown with G_MESSAGES_DEBUG=viewer-page.
+  g_log("viewer-page", G_LOG_LEVEL_DEBUG, "serving %s", uri.data());
   std::string_view path = uri.substr(std::min(uri.size(), pageOrigin.size()));
   finish(request, servePage(state->context.assets, state->context.config.contentSecurityPolicy, path));
 }

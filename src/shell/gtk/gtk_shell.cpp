@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "shell/core/fatal.h"
+#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_dispatcher.h"
 #include "shell/gtk/gtk_downloads.h"
+#include "shell/gtk/gtk_gl_probe.h"
 #include "shell/gtk/gtk_schemes.h"
 #include "shell/gtk/gtk_shell_state.h"
 #include "shell/gtk/gtk_window.h"
@@ -53,14 +55,11 @@ void ShellBuilder::run(AppContext context) {
   state->resourceDir = folder.value();
   state->dispatcher = createDispatcher(*state);
   state->webContext = webkit_web_context_new();
+  state->softwareGl = displayRendersInSoftware();
 
-  // Every page and picture comes from the program itself or the resource directory, so nothing is
-  // worth keeping after its last use: each composition loads its pictures anew, and a cache would
-  // only hold the decoded pictures of earlier ones.
-  webkit_web_context_set_cache_model(state->webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  cacheWhilePagesLoad(*state);
   Status schemes = registerSchemes(*state);
   if (!schemes) fatal("error while running application: " + schemes.error());
-  askWhereDownloadsGo(*state);
 
   for (const WindowSpec& spec : state->context.config.windows) {
     if (!spec.create) continue;
@@ -69,6 +68,7 @@ void ShellBuilder::run(AppContext context) {
     state->windows.push_back(std::move(window).value());
     quitWhenLastWindowCloses(*state, *state->windows.back());
   }
+  askWhereDownloadsGo(*state);
   Status setup = setup_();
   if (!setup) fatal("failed to setup app: " + setup.error());
 

@@ -27,6 +27,8 @@ struct ShellState {
   std::filesystem::path resourceDir;
   // The one web context: the page's schemes, the downloads and every web view belong to it.
   WebKitWebContext* webContext = nullptr;
+  // The display's GL is a software rasteriser or missing: web views then paint without GL.
+  bool softwareGl = false;
   std::vector<std::unique_ptr<ShellWindow>> windows;
   std::unique_ptr<WindowHost> windowHost;
   std::unique_ptr<CallDispatcher> dispatcher;

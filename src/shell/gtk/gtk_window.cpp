@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_window.h"
 
 #include "shell/core/endpoints.h"
+#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_call_channel.h"
 #include "shell/gtk/gtk_navigation.h"
 
@@ -64,6 +65,14 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   WebKitSettings* settings = webkit_web_view_get_settings(shellWindow->webView);
   webkit_settings_set_enable_javascript(settings, !spec.scriptingDisabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  if (state.softwareGl)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  // The page starts loading first, so the web process starts while the window is set up.
+  const std::string startUrl = pageUrl(spec.url);
+  stayOnStartOrigin(shellWindow->webView, startUrl);
+  followPageLoads(state, shellWindow->webView);
+  webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
 
   shellWindow->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!shellWindow->window) return Error{"cannot create window " + spec.label};
@@ -76,10 +85,6 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
     gtk_widget_show(GTK_WIDGET(shellWindow->window));
   else
     gtk_widget_realize(GTK_WIDGET(shellWindow->window));
-
-  const std::string startUrl = pageUrl(spec.url);
-  stayOnStartOrigin(shellWindow->webView, startUrl);
-  webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
   return shellWindow;
 }
 

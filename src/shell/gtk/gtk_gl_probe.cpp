@@ -1,0 +1,83 @@
+// Asks EGL, on the display GDK uses, what the web engine's GL would run on.
+#include "shell/gtk/gtk_gl_probe.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
+
+#include <optional>
+#include <string>
+
+#include "shell/core/gl_renderer.h"
+
+namespace shell::gtk {
+
+namespace {
+
+EGLDisplay openDisplay() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display))
+    return eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, gdk_x11_display_get_xdisplay(display), nullptr);
+  if (GDK_IS_WAYLAND_DISPLAY(display))
+    return eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, gdk_wayland_display_get_wl_display(display),
+                                 nullptr);
+  return EGL_NO_DISPLAY;
+}
+
+const char* deviceExtensions(EGLDisplay display) {
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!client || !listsExtension(client, "EGL_EXT_device_query")) return nullptr;
+  auto queryDisplay =
+      reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
+  auto queryDevice =
+      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  EGLAttrib device = 0;
+  if (!queryDisplay || !queryDevice || !queryDisplay(display, EGL_DEVICE_EXT, &device)) return nullptr;
+  return queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
+}
+
+// For drivers that cannot name their device: a context without a surface, asked for its renderer.
+std::optional<std::string> rendererName(EGLDisplay display) {
+  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+  if (!extensions || !listsExtension(extensions, "EGL_KHR_surfaceless_context")) return std::nullopt;
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+  EGLConfig config;
+  EGLint count = 0;
+  if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display, configAttributes, &config, 1, &count) ||
+      count < 1)
+    return std::nullopt;
+  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  if (context == EGL_NO_CONTEXT) return std::nullopt;
+  std::optional<std::string> renderer;
+  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    // Copied while the context lives: the string belongs to it.
+    if (const GLubyte* name = glGetString(GL_RENDERER)) renderer = reinterpret_cast<const char*>(name);
+  }
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(display, context);
+  return renderer;
+}
+
+}  // namespace
+
+bool displayRendersInSoftware() {
+  EGLDisplay display = openDisplay();
+  // Never terminated: EGL hands every caller of the same native display one shared display, and the
+  // web engine renders with it.
+  GlFindings findings{display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)};
+  std::optional<std::string> renderer;
+  if (findings.displayUsable) {
+    if (const char* extensions = deviceExtensions(display)) {
+      findings.deviceExtensions = extensions;
+    } else if ((renderer = rendererName(display))) {
+      findings.renderer = *renderer;
+    }
+  }
+  return rendersInSoftware(findings);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,39 @@
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, before, test } from "node:test";
+import { join } from "node:path";
+
+import { closeWindow, copyApp, launch, panelShown, shownWindow, startXvfb } from "./harness.mjs";
+
+let xvfb;
+before(async () => (xvfb = await startXvfb()));
+after(() => xvfb.stop());
+
+// The scripts and the style sheet the built start page names, as page-origin URLs.
+function startPageFiles() {
+  const page = readFileSync(new URL("../../dist/index.html", import.meta.url), "utf8");
+  const names = [...page.matchAll(/(?:src|href)="\.\/([^"]+)"/g)].map((match) => match[1]);
+  return ["index.html", ...names].map((name) => `viewer://localhost/${name}`);
+}
+
+test("start-up asks the page server for each file once, the start page's scripts and style sheet too", async () => {
+  const app = copyApp();
+  try {
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display, { G_MESSAGES_DEBUG: "viewer-page" });
+    const window = await shownWindow(xvfb.display, viewer.child.pid);
+    await panelShown(xvfb.display, window.id);
+
+    // GLib writes debug messages to standard output.
+    const served = [...viewer.output.stdout.matchAll(/serving (\S+)/g)].map((match) => match[1]);
+    const files = startPageFiles();
+    assert.equal(files.length, 5, "the start page, two libraries, the page script and the style sheet");
+    for (const file of files) assert.ok(served.includes(file), `${file} served`);
+    const twice = served.filter((uri, index) => served.indexOf(uri) !== index);
+    assert.deepEqual(twice, []);
+
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await viewer.exited).code, 0);
+  } finally {
+    app.remove();
+  }
+});
