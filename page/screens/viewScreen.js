@@ -37,6 +37,7 @@ export const viewScreenMethods = {
     // Taken first, so that a failed opening returns to where the selection screen was.
     this.pageOffsetY = window.scrollY;
     this.makeConfigPanel();
+    releaseCanvases(imageLayer());
     $(imageLayer()).empty();
     const state = this.settings[key];
     state.viewCount += 1;

@@ -42,10 +42,13 @@ describe("opening an entry", () => {
     expect(calls).toEqual([["restoreView"], ["setSoundMode", 2], ["startSound"]]);
   });
 
-  it("empties the image layer of the last entry before it composes", () => {
-    document.querySelector(".imageLayer").append(document.createElement("canvas"));
+  it("empties the image layer of the last entry before it composes, letting go of its pixels", () => {
+    // A composition that finished after its view closed leaves a whole canvas behind.
+    const left = Object.assign(document.createElement("canvas"), { width: 640, height: 480 });
+    document.querySelector(".imageLayer").append(left);
     app.viewStart("r20230214");
     expect(document.querySelector(".imageLayer").children).toHaveLength(0);
+    expect([left.width, left.height]).toEqual([0, 0]);
   });
 
   it("ignores a second panel click while the first entry is being composed", async () => {
