@@ -50,5 +50,28 @@ INSTANTIATE_TEST_SUITE_P(
         RendererCase{"NVIDIA", {true, {}, "NVIDIA GeForce RTX 3060/PCIe/SSE2"}, false},
         RendererCase{"virtual GPU", {true, {}, "virgl (Intel(R) UHD Graphics)"}, false}));
 
+struct DevicesCase {
+  const char* what;
+  std::vector<std::string_view> devices;
+  bool onlySoftware;
+};
+
+void PrintTo(const DevicesCase& c, std::ostream* out) { *out << c.what; }
+
+class GlDevices : public testing::TestWithParam<DevicesCase> {};
+
+TEST_P(GlDevices, TellsAMachineWithoutACard) {
+  EXPECT_EQ(onlySoftwareDevices(GetParam().devices), GetParam().onlySoftware);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, GlDevices,
+    testing::Values(DevicesCase{"no device listed", {}, false},
+                    DevicesCase{"Mesa's software device alone", {mesaSoftwareDevice}, true},
+                    DevicesCase{"a card beside the software device",
+                                {"EGL_EXT_device_drm EGL_EXT_device_drm_render_node", mesaSoftwareDevice},
+                                false},
+                    DevicesCase{"a device without extensions", {mesaSoftwareDevice, ""}, false}));
+
 }  // namespace
 }  // namespace shell

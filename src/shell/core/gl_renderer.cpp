@@ -38,11 +38,19 @@ bool listsExtension(std::string_view extensions, std::string_view name) {
   return false;
 }
 
+bool onlySoftwareDevices(std::span<const std::string_view> deviceExtensions) {
+  // A driver that lists no device may still drive the display.
+  if (deviceExtensions.empty()) return false;
+  for (std::string_view extensions : deviceExtensions) {
+    if (!listsExtension(extensions, "EGL_MESA_device_software")) return false;
+  }
+  return true;
+}
+
 bool rendersInSoftware(const GlFindings& findings) {
   if (!findings.displayUsable) return true;
   // Mesa marks its software device; every other device is a real one.
-  if (findings.deviceExtensions)
-    return listsExtension(*findings.deviceExtensions, "EGL_MESA_device_software");
+  if (findings.deviceExtensions) return onlySoftwareDevices({&*findings.deviceExtensions, 1});
   if (findings.renderer) return findings.renderer->empty() || namesSoftwareRasteriser(*findings.renderer);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace shell {
@@ -17,6 +18,10 @@ struct GlFindings {
 // Whether the web view's GL would run on the processor: a software rasteriser, or no usable GL.
 // Compositing with it costs the web engine far more time and memory than painting without GL.
 bool rendersInSoftware(const GlFindings& findings);
+
+// Whether there are GL devices and every one, given by its extension list, is Mesa's software device.
+// Listing the devices loads no driver, so where this holds the display need not be asked at all.
+bool onlySoftwareDevices(std::span<const std::string_view> deviceExtensions);
 
 // Whether a space-separated extension list holds the extension `name` itself.
 bool listsExtension(std::string_view extensions, std::string_view name);

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/gl_renderer.h"
 
@@ -62,9 +63,33 @@ std::optional<std::string> rendererName(EGLDisplay display) {
   return renderer;
 }
 
+// The extension lists of every device EGL knows, without opening a display; none if EGL can't list them.
+std::optional<std::vector<std::string_view>> listedDevices() {
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!client || !listsExtension(client, "EGL_EXT_device_enumeration")) return std::nullopt;
+  auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+  auto queryDevice =
+      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  EGLint count = 0;
+  if (!queryDevices || !queryDevice || !queryDevices(0, nullptr, &count)) return std::nullopt;
+  std::vector<EGLDeviceEXT> devices(static_cast<size_t>(count));
+  if (!queryDevices(count, devices.data(), &count)) return std::nullopt;
+  std::vector<std::string_view> extensions;
+  for (EGLDeviceEXT device : devices) {
+    const char* list = queryDevice(device, EGL_EXTENSIONS);
+    extensions.emplace_back(list ? list : "");
+  }
+  return extensions;
+}
+
 }  // namespace
 
 bool displayRendersInSoftware() {
+  // Initialising the display loads the driver, and a software one brings a whole compiler with it:
+  // where only software devices exist the answer is known without.
+  if (std::optional<std::vector<std::string_view>> devices = listedDevices()) {
+    if (onlySoftwareDevices(*devices)) return true;
+  }
   EGLDisplay display = openDisplay();
   // Never terminated: EGL hands every caller of the same native display one shared display, and the
   // web engine renders with it.
