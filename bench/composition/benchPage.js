@@ -9,6 +9,8 @@ import { catalog } from "../../page/catalog/catalogTables.js";
 import { imagePaths } from "../../page/catalog/imageLayers.js";
 import { isShellMode, readResourceBytes, writeResourceText } from "../../page/shellBridge.js";
 import { sleep } from "../../page/helpers.js";
+import { imageLayer } from "../../page/layers.js";
+import { isViewShown } from "../../page/screens/viewScreen.js";
 import { plan } from "./plan.js";
 
 const { settleMs } = plan;
@@ -63,14 +65,6 @@ async function fileBlob(file) {
 }
 
 const readBlobs = (files) => Promise.all(files.map(fileBlob));
-
-function imageLayer() {
-  return document.querySelector(".imageLayer");
-}
-
-function isViewShown() {
-  return getComputedStyle(document.querySelector(".viewLayer")).display !== "none";
-}
 
 // Resolves once a composition has placed its picture in the image layer; a failed one ends the run.
 // An opening empties the layer first.

@@ -75,7 +75,8 @@ static int channelsClose(uint32_t a, uint32_t b) {
   return 1;
 }
 
-size_t differingPixels(const Picture* a, const Picture* b) {
+// Pixels off by more than the channel tolerance in any channel.
+static size_t differingPixels(const Picture* a, const Picture* b) {
   size_t total = (size_t)a->width * a->height, differing = 0;
   for (size_t i = 0; i < total; ++i) differing += !channelsClose(a->pixels[i], b->pixels[i]);
   return differing;

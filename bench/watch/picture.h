@@ -14,9 +14,6 @@ Window shownWindow(Display* display, long pid);
 
 int capture(Display* display, Window window, Picture* picture);
 
-// Pixels off by more than the channel tolerance in any channel.
-size_t differingPixels(const Picture* a, const Picture* b);
-
 // Close enough to be the same screen: antialiasing may differ, never a thumbnail.
 int matches(const Picture* a, const Picture* b);
 

@@ -28,16 +28,25 @@ EGLDisplay openDisplay() {
   return EGL_NO_DISPLAY;
 }
 
-const char* deviceExtensions(EGLDisplay display) {
+bool clientSupports(std::string_view extension) {
   const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!client || !listsExtension(client, "EGL_EXT_device_query")) return nullptr;
-  auto queryDisplay =
-      reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
+  return client && listsExtension(client, extension);
+}
+
+// A device's extension list; null where EGL can't tell it.
+const char* deviceExtensionList(EGLDeviceEXT device) {
   auto queryDevice =
       reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  return queryDevice ? queryDevice(device, EGL_EXTENSIONS) : nullptr;
+}
+
+const char* deviceExtensions(EGLDisplay display) {
+  if (!clientSupports("EGL_EXT_device_query")) return nullptr;
+  auto queryDisplay =
+      reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
   EGLAttrib device = 0;
-  if (!queryDisplay || !queryDevice || !queryDisplay(display, EGL_DEVICE_EXT, &device)) return nullptr;
-  return queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
+  if (!queryDisplay || !queryDisplay(display, EGL_DEVICE_EXT, &device)) return nullptr;
+  return deviceExtensionList(reinterpret_cast<EGLDeviceEXT>(device));
 }
 
 // For drivers that cannot name their device: a context without a surface, asked for its renderer.
@@ -65,18 +74,15 @@ std::optional<std::string> rendererName(EGLDisplay display) {
 
 // The extension lists of every device EGL knows, without opening a display; none if EGL can't list them.
 std::optional<std::vector<std::string_view>> listedDevices() {
-  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!client || !listsExtension(client, "EGL_EXT_device_enumeration")) return std::nullopt;
+  if (!clientSupports("EGL_EXT_device_enumeration")) return std::nullopt;
   auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-  auto queryDevice =
-      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
   EGLint count = 0;
-  if (!queryDevices || !queryDevice || !queryDevices(0, nullptr, &count)) return std::nullopt;
+  if (!queryDevices || !queryDevices(0, nullptr, &count)) return std::nullopt;
   std::vector<EGLDeviceEXT> devices(static_cast<size_t>(count));
   if (!queryDevices(count, devices.data(), &count)) return std::nullopt;
   std::vector<std::string_view> extensions;
   for (EGLDeviceEXT device : devices) {
-    const char* list = queryDevice(device, EGL_EXTENSIONS);
+    const char* list = deviceExtensionList(device);
     extensions.emplace_back(list ? list : "");
   }
   return extensions;
