@@ -25,9 +25,9 @@ export const soundManager = {
   SEStreams: {},
   voiceList,
   streams: {},
-  // One Howl per file, made at its first start: howler plays overlapping sounds of one Howl side by
-  // side, each under its own id, so no sound leaves a Howl behind.
-  howls: new Map(),
+  // One idle Howl per file, made at the file's first start: it keeps the decoded file in howler's cache,
+  // so the Howl of each sound that follows is loaded as it is made.
+  files: new Map(),
   // The record `viewerApp.config` itself: `setSoundMode`, the only writer of its switches, hands it over
   // before any sound but "click" can play, so this module needs no import of the controller.
   config: undefined,
@@ -50,43 +50,43 @@ export const soundManager = {
     for (const sound of this.SEStreams[name]) this.stopPlayback(sound);
   },
 
-  // Starts one sound of the file at its own volume; the result names it for `stopPlayback`. Until the
-  // file has loaded, the sound waits here rather than in howler's queue, which tells its entries apart
-  // by event only and so loses the overlapping sounds of one Howl.
+  // Starts one sound of the file in a Howl of its own, made with the sound's volume: a volume set after
+  // the start comes too late while howler waits for the audio output to resume, and the sound would begin
+  // at full volume. The result names the sound for `stopPlayback`.
   startPlayback(url, volume, onEnd) {
-    const howl = this.howlOf(url);
-    const sound = { howl, id: null, onEnd, stopped: false };
+    const file = this.fileOf(url);
+    const sound = { howl: null, stopped: false };
     const play = () => {
       if (sound.stopped) return;
-      // Named, so that every play starts a sound: without it howler may resume one still waiting.
-      sound.id = howl.play("__default");
-      howl.volume(volume, sound.id);
-      howl.once("end", onEnd, sound.id);
+      sound.howl = new Howl({ src: [url], volume });
+      sound.howl.once("end", () => {
+        sound.howl.unload();
+        onEnd();
+      });
+      sound.howl.play();
     };
-    if (howl.state() === "loaded") play();
-    else howl.once("load", play);
+    if (file.state() === "loaded") play();
+    else file.once("load", play);
     return sound;
   },
 
-  // A stopped sound raises no "end", so its listener goes with it.
+  // A stopped sound raises no "end"; its Howl goes with it.
   stopPlayback(sound) {
     sound.stopped = true;
-    if (sound.id === null) return;
-    sound.howl.off("end", sound.onEnd, sound.id);
-    sound.howl.stop(sound.id);
+    sound.howl?.unload();
   },
 
-  howlOf(url) {
-    let howl = this.howls.get(url);
-    if (howl !== undefined) return howl;
-    howl = new Howl({ src: [url] });
+  fileOf(url) {
+    let file = this.files.get(url);
+    if (file !== undefined) return file;
+    file = new Howl({ src: [url] });
     // Released, and asked for afresh at the file's next start.
-    howl.once("loaderror", () => {
-      this.howls.delete(url);
-      howl.unload();
+    file.once("loaderror", () => {
+      this.files.delete(url);
+      file.unload();
     });
-    this.howls.set(url, howl);
-    return howl;
+    this.files.set(url, file);
+    return file;
   },
 
   makeDialog(n) {

@@ -6,6 +6,7 @@ window.addEventListener("click", (event) => {
   const url = new URL(anchor.href);
   if (["http:", "https:", "mailto:", "tel:"].includes(url.protocol)) {
     event.preventDefault();
-    window.viewerShell.invoke("openExternal", { url: url.href });
+    // A refused call opens nothing; there is nothing more to do about it.
+    window.viewerShell.invoke("openExternal", { url: url.href }).catch(() => {});
   }
 });

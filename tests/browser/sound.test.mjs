@@ -147,7 +147,7 @@ test("in mode 1 the clips follow one another through howler's end events, one at
   await context.close();
 });
 
-test("300 variant presses in mode 2 leave howler no more Howls than there are sound files", async () => {
+test("300 variant presses in mode 2 leave howler one idle Howl per file and none of a sound that is over", async () => {
   const files = new Set([
     ...Object.values(soundManager.SEList).map((row) => row.file),
     ...soundManager.voiceList.map((row) => row[0]),
@@ -171,13 +171,15 @@ test("300 variant presses in mode 2 leave howler no more Howls than there are so
   }
   await page.waitForFunction(() => window.startedOf("voice").some(({ howl, id }) => howl.playing(id)));
   const held = await page.evaluate(() => ({
-    howls: Howler._howls.map((howl) => String(howl._src)),
+    howls: Howler._howls.map((howl) => ({ file: String(howl._src), playing: howl.playing() })),
     clicks: window.shownSounds().filter((sound) => sound.name === "click").length,
   }));
   // The entry's panel, the ball gag and the presses.
   assert.equal(held.clicks, 302);
-  assert.equal(new Set(held.howls).size, held.howls.length, "one Howl per file");
-  assert.ok(held.howls.length <= files.size, `${held.howls.length} Howls for ${files.size} files`);
+  // Each sound has a Howl of its own while it plays; each file keeps one more, idle, that holds it loaded.
+  const idle = held.howls.filter((howl) => !howl.playing).map((howl) => howl.file);
+  assert.equal(new Set(idle).size, idle.length, `idle Howls: ${idle}`);
+  assert.ok(idle.length <= files.size, `${idle.length} idle Howls for ${files.size} files`);
   // Sounds of one file still play side by side: five presses in one go switch the scarf on three times.
   const together = await page.evaluate(() => {
     const button = [...document.querySelectorAll(".configPanel .button")].find(

@@ -113,6 +113,19 @@ describe("link router", () => {
     expect(prevented).toBe(url !== null);
   });
 
+  it("lets a refused call end quietly", async () => {
+    const page = openPage('<a href="mailto:someone@example.org" target="_blank">x</a>');
+    const unhandled = [];
+    const keep = (reason) => unhandled.push(reason);
+    process.on("unhandledRejection", keep);
+    page.window.viewerShell.invoke = async () => Promise.reject(new Error("url not allowed"));
+    expect(click(page.window, page.window.document.querySelector("a"))).toBe(true);
+    // Node reports a rejection nobody handled once the microtasks have run, before the next turn.
+    await new Promise((resolve) => setImmediate(resolve));
+    process.off("unhandledRejection", keep);
+    expect(unhandled).toEqual([]);
+  });
+
   it("leaves a click alone that the page's own handler already took", () => {
     const page = openPage('<a href="https://example.org/" target="_blank">x</a>');
     page.window.document.addEventListener("click", (event) => event.preventDefault());

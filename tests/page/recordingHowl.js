@@ -1,15 +1,14 @@
-// Stands in for howler's `Howl` as the page uses it: one Howl per file, each play a new sound under an
-// id of its own, a volume per sound, stop by id, listeners for "load", "loaderror" and "end" (per sound
-// or for all). It records what would sound: every sound started, with its source and volume, whether it
-// plays, and whether a stop cut it while it played. A sound's `end()` plays it out as the library would.
-// A Howl is loaded when made, as one of a file howler holds already, unless `install` is told that files
-// load later; then the test settles each with `finishLoading()` or `failToLoad()`.
-let lastId = 0;
-
+// Stands in for howler's `Howl` as the page uses it: a Howl for one file, made with a volume, that starts
+// its one sound at that volume; stop, unload, and listeners for "load", "loaderror" and "end". As with
+// howler, a volume set once a sound has started comes too late (howler may already be playing it at the
+// Howl's volume), so the stand-in refuses it. It records what would sound: every sound started, with its
+// source and volume, whether it plays, and whether a stop cut it while it played. A sound's `end()` plays
+// it out as the library would. Like howler's cache, a file stays loaded while a Howl of it is held: a
+// Howl of such a file is loaded when made. Other files load when made too, unless `install` is told that
+// they load later; then the test settles each with `finishLoading()` or `failToLoad()`.
 class RecordedSound {
-  constructor(howl, id) {
+  constructor(howl) {
     this.howl = howl;
-    this.id = id;
     this.src = howl.src;
     this.volume = howl.baseVolume;
     this.state = "playing";
@@ -23,7 +22,7 @@ class RecordedSound {
   end() {
     if (this.state !== "playing") throw new Error(`${this.src} is not playing`);
     this.state = "ended";
-    this.howl.emit("end", this.id);
+    this.howl.emit("end");
   }
 
   // The file name without folder and extension, e.g. "kamase" or "h2_10".
@@ -40,9 +39,10 @@ export class RecordingHowl {
   constructor({ src, volume = 1 }) {
     this.src = src;
     this.baseVolume = volume;
-    this.sounds = new Map();
+    this.sound = null;
     this.listeners = [];
-    this.loadState = RecordingHowl.loadLater ? "loading" : "loaded";
+    const cached = RecordingHowl.held().some((howl) => howl.src[0] === src[0] && howl.loadState === "loaded");
+    this.loadState = RecordingHowl.loadLater && !cached ? "loading" : "loaded";
     this.unloaded = false;
     RecordingHowl.made.push(this);
   }
@@ -51,49 +51,32 @@ export class RecordingHowl {
     return this.loadState;
   }
 
-  // Without a sprite, howler's play() resumes a sound that still waits for its file instead of starting
-  // another one; a stand-in that started one anyway would hide that. Before the file has loaded, howler
-  // queues the call, and its queue loses the overlapping sounds of one Howl.
-  play(sprite) {
-    if (sprite !== "__default") throw new Error(`play(${sprite}) may resume a sound rather than start one`);
+  play() {
     if (this.loadState !== "loaded") throw new Error(`${this.src} played before it has loaded`);
-    const sound = new RecordedSound(this, ++lastId);
-    this.sounds.set(sound.id, sound);
-    RecordingHowl.sounds.push(sound);
-    return sound.id;
+    if (this.sound !== null) throw new Error(`${this.src} played twice: each sound has a Howl of its own`);
+    this.sound = new RecordedSound(this);
+    RecordingHowl.sounds.push(this.sound);
   }
 
-  volume(value, id) {
-    this.soundOf(id).volume = value;
+  volume() {
+    throw new Error(`${this.src}: a volume set after the start comes too late`);
   }
 
-  stop(id) {
-    const sound = this.soundOf(id);
-    if (sound.state === "playing") sound.cut = true;
-    if (sound.state !== "ended") sound.state = "stopped";
+  stop() {
+    if (this.sound === null) return;
+    if (this.sound.state === "playing") this.sound.cut = true;
+    if (this.sound.state !== "ended") this.sound.state = "stopped";
   }
 
-  on(event, fn, id) {
-    this.listeners.push({ event, fn, id, once: false });
+  once(event, fn) {
+    this.listeners.push({ event, fn });
   }
 
-  once(event, fn, id) {
-    this.listeners.push({ event, fn, id, once: true });
-  }
-
-  off(event, fn, id) {
-    const index = this.listeners.findIndex(
-      (listener) => listener.event === event && listener.fn === fn && listener.id === id,
-    );
-    if (index >= 0) this.listeners.splice(index, 1);
-  }
-
-  // As howler's: a listener without an id hears every sound of the Howl.
-  emit(event, id) {
+  emit(event) {
     for (const listener of [...this.listeners]) {
-      if (listener.event !== event || (listener.id !== undefined && listener.id !== id)) continue;
-      if (listener.once) this.listeners.splice(this.listeners.indexOf(listener), 1);
-      listener.fn(id);
+      if (listener.event !== event) continue;
+      this.listeners.splice(this.listeners.indexOf(listener), 1);
+      listener.fn();
     }
   }
 
@@ -107,12 +90,9 @@ export class RecordingHowl {
   }
 
   unload() {
+    this.stop();
     this.unloaded = true;
-  }
-
-  soundOf(id) {
-    if (!this.sounds.has(id)) throw new Error(`${this.src} has no sound ${id}`);
-    return this.sounds.get(id);
+    this.loadState = "unloaded";
   }
 
   static install({ loadLater = false } = {}) {
@@ -120,6 +100,11 @@ export class RecordingHowl {
     RecordingHowl.sounds = [];
     RecordingHowl.loadLater = loadLater;
     globalThis.Howl = RecordingHowl;
+  }
+
+  // The Howls not unloaded, as howler holds them.
+  static held() {
+    return RecordingHowl.made.filter((howl) => !howl.unloaded);
   }
 
   static playing() {

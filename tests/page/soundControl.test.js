@@ -45,7 +45,7 @@ beforeEach(() => {
   RecordingHowl.install();
   soundManager.SEStreams = {};
   soundManager.streams = {};
-  soundManager.howls = new Map();
+  soundManager.files = new Map();
   vi.useFakeTimers();
   vi.spyOn(Math, "random").mockReturnValue(0.5);
 });

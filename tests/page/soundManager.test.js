@@ -6,14 +6,13 @@ import { RecordingHowl } from "./recordingHowl.js";
 const started = () => RecordingHowl.sounds;
 const sources = (sounds) => sounds.map((sound) => sound.src[0]);
 // The recorded sounds that a name's list holds; undefined for one that never started.
-const held = (name) =>
-  soundManager.SEStreams[name].map(({ howl, id }) => (id === null ? undefined : howl.soundOf(id)));
+const held = (name) => soundManager.SEStreams[name].map(({ howl }) => howl?.sound ?? undefined);
 
 beforeEach(() => {
   RecordingHowl.install();
   soundManager.SEStreams = {};
   soundManager.streams = {};
-  soundManager.howls = new Map();
+  soundManager.files = new Map();
   soundManager.config = { seOn: true, voiceOn: true };
 });
 afterEach(() => vi.restoreAllMocks());
@@ -116,9 +115,10 @@ describe("playSE", () => {
 });
 
 describe("howls", () => {
-  const endListeners = (howl) => howl.listeners.filter((listener) => listener.event === "end");
+  // The Howls that no sound plays in: each file's own, which keeps it loaded.
+  const idle = () => RecordingHowl.held().filter((howl) => howl.sound === null);
 
-  it("play the overlapping sounds of one file through one Howl, each at its own volume", () => {
+  it("play the overlapping sounds of one file side by side, each from its start at its own volume", () => {
     soundManager.playSE("nawa");
     soundManager.playSE("nawa", 2);
     soundManager.playSE("kamase");
@@ -126,11 +126,6 @@ describe("howls", () => {
     RecordingHowl.playing()
       .find((sound) => sound.name === "h2_10")
       .end();
-    expect(sources(RecordingHowl.made)).toEqual([
-      "./sound/se/nawa.ogg",
-      "./sound/se/kamase.ogg",
-      "./sound/voice/h2_10.ogg",
-    ]);
     expect(started().map((sound) => [sound.name, sound.volume, sound.playing()])).toEqual([
       ["nawa", 0.3, true],
       ["nawa", 0.6, true],
@@ -138,20 +133,31 @@ describe("howls", () => {
       ["h2_10", 1, false],
       ["h2_10", 1, true],
     ]);
-    expect(new Set(started().map((sound) => sound.id)).size).toBe(5);
+    expect(sources(idle())).toEqual([
+      "./sound/se/nawa.ogg",
+      "./sound/se/kamase.ogg",
+      "./sound/voice/h2_10.ogg",
+    ]);
   });
 
-  it("keep no listener of a sound that ended or was stopped", () => {
+  it("let go of the Howl of every sound that ended or was stopped", () => {
     for (let i = 0; i < 300; i++) soundManager.playSE("click");
     for (let i = 0; i < 3; i++) soundManager.playSE("ballgag");
     started().at(-1).end();
     soundManager.playVoice("voice", ["f1_1_.wav", "f1_2_.wav"]);
     soundManager.stopVoice("voice");
-    const [click, ballgag, voice] = RecordingHowl.made;
-    expect(RecordingHowl.made).toHaveLength(3);
-    expect(endListeners(click)).toHaveLength(5);
-    expect(endListeners(ballgag)).toHaveLength(2);
-    expect(endListeners(voice)).toEqual([]);
+    const playing = RecordingHowl.playing();
+    expect(sources(playing)).toEqual([
+      ...Array(5).fill("./sound/se/click.ogg"),
+      ...Array(2).fill("./sound/se/ballgag.ogg"),
+    ]);
+    const heldSounds = RecordingHowl.held().flatMap((howl) => (howl.sound === null ? [] : [howl.sound]));
+    expect(heldSounds).toEqual(playing);
+    expect(sources(idle())).toEqual([
+      "./sound/se/click.ogg",
+      "./sound/se/ballgag.ogg",
+      "./sound/voice/f1_1_.ogg",
+    ]);
   });
 
   it("start the sounds asked for while the file loads once it has, each as its own", () => {
@@ -167,12 +173,14 @@ describe("howls", () => {
     const [nawa, kamase] = RecordingHowl.made;
     kamase.finishLoading();
     nawa.finishLoading();
-    expect(RecordingHowl.made).toHaveLength(2);
     expect(RecordingHowl.playing().map((sound) => [sound.name, sound.volume])).toEqual([
       ...Array(5).fill(["kamase", 1]),
       ["nawa", 0.6],
     ]);
     expect(held("kamase")).toEqual(RecordingHowl.playing().slice(0, 5));
+    // Later sounds of a loaded file start at once.
+    soundManager.playSE("nawa");
+    expect(started().at(-1).playing()).toBe(true);
   });
 
   it("release a file that fails to load and ask for it afresh at its next start", () => {
@@ -186,11 +194,7 @@ describe("howls", () => {
     expect(RecordingHowl.made).toHaveLength(2);
     RecordingHowl.made[1].finishLoading();
     expect(RecordingHowl.playing()).toHaveLength(2);
-    expect(held("kamase").map((sound) => sound?.howl)).toEqual([
-      undefined,
-      RecordingHowl.made[1],
-      RecordingHowl.made[1],
-    ]);
+    expect(held("kamase")).toEqual([undefined, ...RecordingHowl.playing()]);
   });
 });
 
@@ -240,7 +244,7 @@ describe("voice channels", () => {
     expect(onEnd).toHaveBeenCalledTimes(1);
     expect(started().map((sound) => sound.volume)).toEqual([1, 1, 1]);
     const { sound, files } = soundManager.streams.voice;
-    expect([sound.howl.soundOf(sound.id), files]).toEqual([started()[2], []]);
+    expect([sound.howl.sound, files]).toEqual([started()[2], []]);
   });
 
   it("keeps the caller's list as the queue and takes clips off its front", () => {

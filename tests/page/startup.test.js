@@ -233,6 +233,15 @@ describe("external links in shell mode", () => {
     expect(prevented).toBe(expected.length > 0);
   });
 
+  it("lets a refused call end quietly: the click stays prevented and nothing is left unhandled", async () => {
+    globalThis.viewerShell = { invoke: async () => Promise.reject(new Error("url not allowed")) };
+    document.body.insertAdjacentHTML("beforeend", '<a id="l" href="https://example.org/">x</a>');
+    const event = new MouseEvent("click", { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "target", { value: document.querySelector("#l") });
+    await expect(openExternalLink(event)).resolves.toBeUndefined();
+    expect(event.defaultPrevented).toBe(true);
+  });
+
   it("leaves links to the browser in browser mode", () => {
     const { app } = makeScreenApp();
     app.initEnv();
