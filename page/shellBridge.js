@@ -17,14 +17,17 @@ export async function readResourceBytes(path) {
   return ArrayBuffer.isView(bytes) ? bytes : new Uint8Array(bytes);
 }
 
-// Invalid bytes are refused rather than read as replacement characters; a leading mark is dropped.
+// Invalid byte sequences become replacement characters, so one bad byte costs no more than itself; a
+// leading byte-order mark is dropped.
 export async function readResourceText(path) {
-  return new TextDecoder("utf-8", { fatal: true }).decode(await readResourceBytes(path));
+  return new TextDecoder("utf-8").decode(await readResourceBytes(path));
 }
 
-// Resolves with null; rejects with the shell's text, also when `from` does not exist.
-export function renameResourceFile(from, to) {
-  return bridge().invoke("renameResourceFile", { from, to, options: resourceBase });
+// Moves the file at `from` to `to`, or to the first free of `to.1`, `to.2`, … beside it: it never
+// replaces anything. Resolves with the name taken, or null when there is no file at `from`; rejects with
+// the shell's text when the file can't be kept under any name.
+export function keepResourceFileAside(from, to) {
+  return bridge().invoke("keepResourceFileAside", { from, to, options: resourceBase });
 }
 
 export function writeResourceText(path, text) {

@@ -33,5 +33,7 @@ export function viewerState() {
     pdfBatch: null,
     // The settings write last queued; the next one waits for it.
     lastWrite: undefined,
+    // An unusable stored record that could not be kept aside: no save may replace it in this run.
+    savesHeld: false,
   };
 }

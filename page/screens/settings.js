@@ -2,8 +2,8 @@ import { isRecord } from "../catalog/entryState.js";
 import {
   getWindowLogicalSize,
   isShellMode,
+  keepResourceFileAside,
   readResourceText,
-  renameResourceFile,
   setWindowTitle,
   showWindow,
   writeResourceText,
@@ -13,6 +13,8 @@ const saveFile = "viewer.sav";
 const savedAsideFile = "viewer.sav.bak";
 const storageKey = "settings";
 const savedAsideKey = "settings.bad";
+// Names beside the first one for a value kept aside, as the shell names kept files.
+const furtherAsideNames = 99;
 const soundModes = [0, 1, 2];
 
 // JSON null means no record; any other value that is not an object can't be one.
@@ -42,25 +44,38 @@ async function showShellWindow() {
   }
 }
 
-function loadBrowserSettings() {
-  const text = localStorage.getItem(storageKey);
-  if (text === null) return null;
-  try {
-    return parseSettings(text);
-  } catch (error) {
-    console.error("settings read error. " + error);
-    // Kept aside, since the first save replaces it.
-    localStorage.setItem(savedAsideKey, text);
-    return null;
+// Kept under the first name that holds no value kept at an earlier start.
+function keepStoredValueAside(text) {
+  for (let n = 0; n <= furtherAsideNames; n++) {
+    const key = n === 0 ? savedAsideKey : `${savedAsideKey}.${n}`;
+    if (localStorage.getItem(key) === null) return localStorage.setItem(key, text);
   }
+  throw new Error("every name for it is taken");
 }
 
 export const settingsMethods = {
   async loadSettings() {
-    if (!isShellMode()) return repairSettings(loadBrowserSettings());
+    if (!isShellMode()) return repairSettings(this.loadBrowserSettings());
     const record = await this.readShellSettings();
     await showShellWindow();
     return repairSettings(record);
+  },
+
+  loadBrowserSettings() {
+    const text = localStorage.getItem(storageKey);
+    if (text === null) return null;
+    try {
+      return parseSettings(text);
+    } catch (error) {
+      console.error("settings read error. " + error);
+      // Kept aside, since the first save replaces it.
+      try {
+        keepStoredValueAside(text);
+      } catch (keepError) {
+        this.holdSaves("settings could not be kept aside. " + keepError);
+      }
+      return null;
+    }
   },
 
   async readShellSettings() {
@@ -68,11 +83,21 @@ export const settingsMethods = {
       return parseSettings(await readResourceText(saveFile));
     } catch (error) {
       console.error("sav file read error. " + error);
-      // Kept aside byte for byte, queued so it happens before the first save replaces the file. A
-      // missing file has nothing to keep aside, so the rename's refusal says nothing worth reporting.
-      this.queueWrite(() => renameResourceFile(saveFile, savedAsideFile).catch(() => {}));
+      // Kept aside byte for byte under a name of its own, queued so it happens before the first save
+      // replaces the file. With no file there, nothing is kept.
+      this.queueWrite(() =>
+        keepResourceFileAside(saveFile, savedAsideFile).catch((keepError) =>
+          this.holdSaves("sav file could not be kept aside. " + keepError),
+        ),
+      );
       return null;
     }
+  },
+
+  // The stored record stays as it is: the user's progress in it outweighs this run's.
+  holdSaves(reason) {
+    this.savesHeld = true;
+    console.error(reason + " Changes are kept in memory only and not saved.");
   },
 
   saveSettings() {
@@ -80,6 +105,7 @@ export const settingsMethods = {
   },
 
   async writeSettings() {
+    if (this.savesHeld) return;
     if (!isShellMode()) {
       localStorage.setItem(storageKey, JSON.stringify(this.settings));
       return;

@@ -12,7 +12,7 @@ function makeApp() {
   return Object.assign({ settings: null, saveTimer: new Timer() }, settingsMethods);
 }
 
-// A shell over an in-memory resource directory; writes and renames can be held until the test lets them go.
+// A shell over an in-memory resource directory; writes and keeps can be held until the test lets them go.
 function installShell() {
   files = new Map();
   calls = [];
@@ -33,12 +33,15 @@ function installShell() {
         files.set(decodeURIComponent(options.headers.path), new Uint8Array(args));
         return null;
       }
-      if (command === "renameResourceFile") {
+      if (command === "keepResourceFileAside") {
         if (holdFileChanges) await holdFileChanges.shift()();
-        if (!files.has(args.from)) throw `failed to rename file at path: ${args.from}`;
-        files.set(args.to, files.get(args.from));
+        if (!files.has(args.from)) return null;
+        const name = [args.to, ...Array.from({ length: 99 }, (_, n) => `${args.to}.${n + 1}`)].find(
+          (candidate) => !files.has(candidate),
+        );
+        files.set(name, files.get(args.from));
         files.delete(args.from);
-        return null;
+        return name;
       }
       if (command === "windowOuterSize") return { width: 2250, height: 1350 };
       if (command === "windowScaleFactor") return 1.5;
@@ -77,7 +80,7 @@ describe("shell mode", () => {
   it("starts without viewer.sav and writes the new record half a second later", async () => {
     const record = await app.loadSettings();
     expect(record).toBeNull();
-    expect(calls).toEqual(["readResourceText", "renameResourceFile", "setWindowTitle", "showWindow"]);
+    expect(calls).toEqual(["readResourceText", "keepResourceFileAside", "setWindowTitle", "showWindow"]);
     startFrom(record);
     app.settings.r20240101 = { sabun: {}, index: 0 };
     await vi.advanceTimersByTimeAsync(499);
@@ -86,7 +89,6 @@ describe("shell mode", () => {
     expect(text("viewer.sav")).toBe(
       '{"soundMode":2,"r20240101":{"sabun":{},"index":0},"width":1500,"height":900}',
     );
-    // The refused rename of the missing file is not reported.
     expect(console.error.mock.calls).toEqual([
       ["sav file read error. failed to open file at path: viewer.sav"],
     ]);
@@ -128,6 +130,20 @@ describe("shell mode", () => {
     await expect(app.loadSettings()).resolves.toEqual({ soundMode: 0 });
   });
 
+  it("reads a record with invalid bytes as replacement characters and keeps nothing aside", async () => {
+    const [head, tail] = ['{"soundMode":1,"r20990101":{"note":"a', 'b"},"r20240101":{"index":2}}'];
+    const encode = (part) => [...new TextEncoder().encode(part)];
+    store("viewer.sav", new Uint8Array([...encode(head), 0xff, 0xe7, 0xb8, ...encode(tail)]));
+    await expect(app.loadSettings()).resolves.toEqual({
+      soundMode: 1,
+      r20990101: { note: "a\ufffd\ufffdb" },
+      r20240101: { index: 2 },
+    });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(calls).toEqual(["readResourceText", "setWindowTitle", "showWindow"]);
+    expect(console.error).not.toHaveBeenCalled();
+  });
+
   it("gives null for a file that holds JSON null and keeps no copy", async () => {
     store("viewer.sav", "null");
     await expect(app.loadSettings()).resolves.toBeNull();
@@ -157,8 +173,7 @@ describe("shell mode", () => {
     ["a JSON array", utf8("[1,2]")],
     ["a JSON number", utf8("7")],
     ["NUL bytes", utf8("\u0000\u0000")],
-    ["an invalid UTF-8 sequence", new Uint8Array([0x7b, 0x22, 0xff, 0x22, 0x3a, 0x31, 0x7d])],
-    ["a truncated UTF-8 sequence", new Uint8Array([0xef, 0xbb, 0xbf, 0x7b, 0x7d, 0xe7, 0xb8])],
+    ["an invalid UTF-8 sequence outside any string", new Uint8Array([0x7b, 0xff, 0x7d])],
     ["a read the shell refuses", utf8('{"soundMode":1}'), "file too large: viewer.sav"],
   ])(
     "keeps a file of %s aside, byte for byte, before the first save replaces it",
@@ -175,7 +190,7 @@ describe("shell mode", () => {
       await vi.advanceTimersByTimeAsync(500);
       expect(calls).toEqual([
         "readResourceText",
-        "renameResourceFile",
+        "keepResourceFileAside",
         "setWindowTitle",
         "showWindow",
         "windowOuterSize",
@@ -188,17 +203,48 @@ describe("shell mode", () => {
     },
   );
 
-  it("keeps the file aside before the save even when the rename is slow", async () => {
+  it("keeps the file aside before the save even when keeping it is slow", async () => {
     store("viewer.sav", "{broken");
-    let releaseRename;
-    holdFileChanges = [() => new Promise((resolve) => (releaseRename = resolve)), async () => {}];
+    let releaseKeep;
+    holdFileChanges = [() => new Promise((resolve) => (releaseKeep = resolve)), async () => {}];
     startFrom(await app.loadSettings());
     await vi.advanceTimersByTimeAsync(2000);
     expect(text("viewer.sav")).toBe("{broken");
-    releaseRename();
+    releaseKeep();
     await vi.advanceTimersByTimeAsync(0);
     expect(text("viewer.sav.bak")).toBe("{broken");
     expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
+  });
+
+  it("keeps the file of each bad start in a row under a name of its own", async () => {
+    const bad = ["{first", "{second", "{third"];
+    for (const content of bad) {
+      store("viewer.sav", content);
+      app = makeApp();
+      startFrom(await app.loadSettings());
+      await vi.advanceTimersByTimeAsync(500);
+      expect(text("viewer.sav")).toBe('{"soundMode":2,"width":1500,"height":900}');
+    }
+    expect(["viewer.sav.bak", "viewer.sav.bak.1", "viewer.sav.bak.2"].map(text)).toEqual(bad);
+  });
+
+  it("saves nothing over a file it could not keep aside, and says so once", async () => {
+    store("viewer.sav", "{broken");
+    refuse.keepResourceFileAside =
+      "failed to rename file at path: viewer.sav with error: Read-only file system";
+    startFrom(await app.loadSettings());
+    for (let change = 0; change < 3; change++) {
+      app.settings.soundMode = change;
+      app.saveSettings();
+      await vi.advanceTimersByTimeAsync(500);
+    }
+    expect(app.settings.soundMode).toBe(2);
+    expect(text("viewer.sav")).toBe("{broken");
+    expect(calls).not.toContain("writeResourceText");
+    expect(console.error.mock.calls.map(([line]) => line)).toEqual([
+      expect.stringMatching(/^sav file read error. /),
+      "sav file could not be kept aside. failed to rename file at path: viewer.sav with error: Read-only file system Changes are kept in memory only and not saved.",
+    ]);
   });
 
   it.each([
@@ -269,6 +315,31 @@ describe("browser mode", () => {
     await vi.advanceTimersByTimeAsync(500);
     expect(localStorage.getItem("settings")).toBe('{"soundMode":2}');
     expect(localStorage.getItem("settings.bad")).toBe(bad);
+  });
+
+  it("keeps the value of each bad start in a row under a name of its own", async () => {
+    for (const bad of ["{first", "{second"]) {
+      localStorage.setItem("settings", bad);
+      app = makeApp();
+      startFrom(await app.loadSettings());
+      await vi.advanceTimersByTimeAsync(500);
+    }
+    expect(["settings.bad", "settings.bad.1"].map((key) => localStorage.getItem(key))).toEqual([
+      "{first",
+      "{second",
+    ]);
+  });
+
+  it("stores nothing over a value it could not keep aside", async () => {
+    localStorage.setItem("settings", "{broken");
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    });
+    startFrom(await app.loadSettings());
+    await vi.advanceTimersByTimeAsync(500);
+    expect(Storage.prototype.setItem.mock.calls.map(([key]) => key)).toEqual(["settings.bad"]);
+    expect(localStorage.getItem("settings")).toBe("{broken");
+    expect(console.error).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -60,9 +60,12 @@ describe("operations", () => {
       null,
     ],
     [
-      "renameResourceFile",
-      () => shell.renameResourceFile("viewer.sav", "viewer.sav.bak"),
-      ["renameResourceFile", { from: "viewer.sav", to: "viewer.sav.bak", options: { baseDir: "resource" } }],
+      "keepResourceFileAside",
+      () => shell.keepResourceFileAside("viewer.sav", "viewer.sav.bak"),
+      [
+        "keepResourceFileAside",
+        { from: "viewer.sav", to: "viewer.sav.bak", options: { baseDir: "resource" } },
+      ],
       null,
     ],
   ])("%s sends its command and hands back the answer", async (command, call, sent, answer) => {
@@ -105,13 +108,13 @@ describe("readResourceText", () => {
   });
 
   it.each([
-    ["an invalid byte", [0x61, 0xff, 0x62]],
-    ["a truncated sequence", [0x61, 0xe7, 0xb8]],
-    ["an encoded surrogate", [0x61, 0xed, 0xa0, 0x80]],
-    ["an overlong form", [0xc0, 0xaf]],
-  ])("refuses %s rather than replace it", async (_, bytes) => {
+    ["an invalid byte", [0x61, 0xff, 0x62], "a\ufffdb"],
+    ["a truncated sequence", [0x61, 0xe7, 0xb8], "a\ufffd"],
+    ["an encoded surrogate", [0x61, 0xed, 0xa0, 0x80], "a\ufffd\ufffd\ufffd"],
+    ["an overlong form", [0xc0, 0xaf, 0x62], "\ufffd\ufffdb"],
+  ])("replaces %s and reads on", async (_, bytes, text) => {
     answers.readResourceText = bytes;
-    await expect(shell.readResourceText("viewer.sav")).rejects.toThrow(TypeError);
+    await expect(shell.readResourceText("viewer.sav")).resolves.toBe(text);
   });
 });
 

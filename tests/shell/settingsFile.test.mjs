@@ -1,6 +1,14 @@
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
@@ -12,6 +20,7 @@ import {
   launch,
   panelShown,
   savedSettings,
+  screenShown,
   shownWindow,
   sleep,
   startXvfb,
@@ -32,6 +41,90 @@ async function closeViewer(viewer, window) {
   assert.equal((await viewer.exited).code, 0);
 }
 
+// The record the page saves when it starts anew, once it is there.
+async function newRecordSaved(app) {
+  await waitFor("the new record", () => {
+    try {
+      return savedSettings(app).soundMode === 2;
+    } catch {
+      return false;
+    }
+  });
+}
+
+// A record cut short, with a byte that is no UTF-8 at all, so each start's file can be told apart.
+const unusableRecord = (start) => Buffer.from([...Buffer.from('{"soundMode":'), 0xff, 0x30 + start]);
+
+// Each start finds a viewer.sav it can't use and keeps it aside under a name no earlier start took.
+const keepCases = [
+  { name: "two bad starts in a row", starts: 2, kept: ["viewer.sav.bak", "viewer.sav.bak.1"] },
+  {
+    name: "three bad starts in a row",
+    starts: 3,
+    kept: ["viewer.sav.bak", "viewer.sav.bak.1", "viewer.sav.bak.2"],
+  },
+  {
+    name: "a folder named viewer.sav.bak",
+    starts: 1,
+    kept: ["viewer.sav.bak.1"],
+    prepare: (app) => {
+      mkdirSync(join(app.dir, "viewer.sav.bak"));
+      writeFileSync(join(app.dir, "viewer.sav.bak", "inside"), "mine");
+    },
+    check: (app) => assert.equal(readFileSync(join(app.dir, "viewer.sav.bak", "inside"), "utf8"), "mine"),
+  },
+];
+
+for (const { name, starts, kept, prepare, check } of keepCases) {
+  test(`${name}: every unusable settings file is kept byte for byte`, async () => {
+    const app = copyApp();
+    try {
+      prepare?.(app);
+      for (let start = 0; start < starts; start++) {
+        writeFileSync(savePath(app), unusableRecord(start));
+        const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+        const window = await shownWindow(xvfb.display, viewer.child.pid);
+        await newRecordSaved(app);
+        await closeViewer(viewer, window);
+      }
+      kept.forEach((file, start) =>
+        assert.ok(unusableRecord(start).equals(readFileSync(join(app.dir, file))), file),
+      );
+      check?.(app);
+    } finally {
+      app.remove();
+    }
+  });
+}
+
+test("in a read-only folder an unusable settings file stays as it is, and the viewer runs on", async () => {
+  const app = copyApp();
+  try {
+    writeFileSync(savePath(app), unusableRecord(0));
+    chmodSync(app.dir, 0o555);
+    // Root passes over permission bits; the viewer runs without that power, as a user does.
+    const asUser =
+      process.getuid() === 0
+        ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"]
+        : [];
+    const [program, ...args] = [...asUser, join(app.dir, "viewer")];
+    const viewer = launch(program, xvfb.display, {}, undefined, args);
+    const window = await shownWindow(xvfb.display, viewer.child.pid);
+    await panelShown(xvfb.display, window.id);
+    await clickFirstPanel(xvfb.display, window.id);
+    await screenShown(xvfb.display, window.id, "view");
+    assert.ok(unusableRecord(0).equals(readFileSync(savePath(app))));
+    assert.deepEqual(
+      readdirSync(app.dir).filter((file) => file.startsWith("viewer.sav")),
+      ["viewer.sav"],
+    );
+    await closeViewer(viewer, window);
+  } finally {
+    chmodSync(app.dir, 0o755);
+    app.remove();
+  }
+});
+
 test("a settings file too large to read is kept aside whole and start-up goes on from a new record", async () => {
   const app = copyApp();
   try {
@@ -45,13 +138,7 @@ test("a settings file too large to read is kept aside whole and start-up goes on
       20000,
     );
 
-    await waitFor("the new record", () => {
-      try {
-        return savedSettings(app).soundMode === 2;
-      } catch {
-        return false;
-      }
-    });
+    await newRecordSaved(app);
     assert.deepEqual(Object.keys(savedSettings(app)), [
       "soundMode",
       ...Object.keys(catalog),
