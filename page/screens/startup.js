@@ -4,6 +4,7 @@ import { isShellMode } from "../shellBridge.js";
 import { pdfLayout } from "./batchModes.js";
 import { screenLayout } from "./selectScreen.js";
 import { selectLayer, viewLayer } from "../layers.js";
+import { requestThumbnails } from "./thumbnails.js";
 
 // The page modes are chosen by the presence of a query parameter, whatever its value.
 export function pageModes(search) {
@@ -38,6 +39,7 @@ export const startupMethods = {
     this.observeClickSound(selectLayer());
     this.observeClickSound(viewLayer());
     this.preloadEffects();
+    requestThumbnails();
   },
 
   makeSelectScreen() {
