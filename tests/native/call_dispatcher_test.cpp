@@ -278,14 +278,14 @@ TEST_F(CallDispatcherTest, RenamesAFileOfTheResourceDirectory) {
 
 // The leftovers of writes cut short go at start, on a worker, before any call is made.
 TEST_F(CallDispatcherTest, StartRemovesWhatInterruptedWritesLeft) {
-  std::ofstream(dir / "viewer.sav.viewer-tmp") << "{\"soundMo";
+  std::ofstream(dir / "viewer.sav.0123456789abcdef.viewer-tmp") << "{\"soundMo";
   std::vector<std::function<CallResult()>> jobs;
   shell::CallDispatcher dispatcher(policy, dir, {shell::fileAccessExtension}, windows,
                                    [&](auto job, auto) { jobs.push_back(std::move(job)); });
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(fs::exists(dir / "viewer.sav.viewer-tmp"));
+  EXPECT_TRUE(fs::exists(dir / "viewer.sav.0123456789abcdef.viewer-tmp"));
   EXPECT_TRUE(jobs.front()().ok());
-  EXPECT_FALSE(fs::exists(dir / "viewer.sav.viewer-tmp"));
+  EXPECT_FALSE(fs::exists(dir / "viewer.sav.0123456789abcdef.viewer-tmp"));
   EXPECT_EQ(fileText(dir / "viewer.sav"), "{\"soundMode\":1}");
 }
 

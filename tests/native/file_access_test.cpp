@@ -1,12 +1,21 @@
 #include "shell/core/file_access.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -198,45 +207,61 @@ TEST_F(FileAccess, WriteOverALinkReplacesTheLinkItself) {
   EXPECT_FALSE(fs::exists(temp.path() / "outside/none.sav"));
 }
 
-// Each target has one temporary name of its own; what a crash left under it goes before the first
-// write, and no other name is touched.
-TEST_F(FileAccess, LeftoversOfInterruptedWritesGoBeforeTheFirstWrite) {
+// Before the first write, what writes cut short left directly in the resource directory goes: only a
+// regular file named as writes name their temporary files, and only when no running write holds it.
+TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
   temp.write("outside/secret.sav", "secret");
-  enum class Kind { file, folder, link };
+  enum class Kind { file, heldFile, folder, link };
   struct {
     const char* name;
     Kind kind;
     bool remains;
   } cases[] = {
-      {"viewer.sav.viewer-tmp", Kind::file, false},
-      {"other.txt.viewer-tmp", Kind::file, false},
-      {"secret.viewer-tmp", Kind::link, false},  // the link goes, its target stays
-      {"viewer.sav.AB12CD", Kind::file, true},
-      {".viewer-tmp", Kind::file, true},
-      {"viewer.sav.viewer-tmp.bak", Kind::file, true},
-      {"folder.viewer-tmp", Kind::folder, true},
+      {"viewer.sav.0123456789abcdef.viewer-tmp", Kind::file, false},
+      {"my notes.txt.fedcba9876543210.viewer-tmp", Kind::file, false},
+      {"viewer.sav.00000000000000ff.viewer-tmp", Kind::heldFile, true},  // another copy saving
+      {"my notes.viewer-tmp", Kind::file, true},
+      {"viewer.sav.viewer-tmp", Kind::file, true},
+      {"viewer.sav.0123456789ABCDEF.viewer-tmp", Kind::file, true},
+      {"viewer.sav.0123456789abcde.viewer-tmp", Kind::file, true},
+      {".0123456789abcdef.viewer-tmp", Kind::file, true},
+      {"viewer.sav.0123456789abcdef.viewer-tmp.bak", Kind::file, true},
+      {"folder.0123456789abcdef.viewer-tmp", Kind::folder, true},
+      {"secret.0123456789abcdef.viewer-tmp", Kind::link, true},
       {"viewer.sav", Kind::file, true},
   };
+  std::vector<UniqueFd> held;
   for (const auto& c : cases) {
     const fs::path at = fs::path("res") / c.name;
-    if (c.kind == Kind::file) temp.write(at, "partial");
+    if (c.kind == Kind::file || c.kind == Kind::heldFile) temp.write(at, "partial");
     if (c.kind == Kind::folder) fs::create_directories(temp.path() / at);
     if (c.kind == Kind::link) temp.link(at, temp.path() / "outside/secret.sav");
+    if (c.kind == Kind::heldFile) {
+      held.emplace_back(::open((temp.path() / at).c_str(), O_WRONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back().get(), LOCK_EX), 0);
+    }
   }
-  temp.write("res/png/a.png.viewer-tmp", "below the resource directory");
+  temp.write("res/png/a.png.0123456789abcdef.viewer-tmp", "below the resource directory");
 
   ASSERT_TRUE(write("png/new.txt", "first").ok());
   for (const auto& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(res() / c.name)), c.remains) << c.name;
-  EXPECT_TRUE(fs::exists(res() / "png/a.png.viewer-tmp"));
+  EXPECT_TRUE(fs::exists(res() / "png/a.png.0123456789abcdef.viewer-tmp"));
   EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
 }
 
-TEST_F(FileAccess, WriteNeverFollowsItsOwnTemporaryName) {
+// Each write has a temporary file of its own: what stands under names like it, a link or another
+// copy's file, is neither followed nor removed.
+TEST_F(FileAccess, WriteLeavesNamesLikeItsTemporaryFileAlone) {
   temp.write("outside/secret.sav", "secret");
   temp.link("res/png/new.txt.viewer-tmp", temp.path() / "outside/secret.sav");
+  temp.write("res/png/new.txt.0123456789abcdef.viewer-tmp", "another copy's save");
   ASSERT_TRUE(write("png/new.txt", "new").ok());
   EXPECT_EQ(testing_support::readText(res() / "png/new.txt"), "new");
-  EXPECT_EQ(namesIn(res() / "png"), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(
+      namesIn(res() / "png"),
+      (std::vector<std::string>{"new.txt", "new.txt.0123456789abcdef.viewer-tmp", "new.txt.viewer-tmp"}));
+  EXPECT_EQ(testing_support::readText(res() / "png/new.txt.0123456789abcdef.viewer-tmp"),
+            "another copy's save");
   EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
 }
 
@@ -261,6 +286,112 @@ TEST_F(FileAccess, WritesAtOnceTakeTurns) {
   EXPECT_EQ(content.find_first_not_of(content.front()), std::string::npos);
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
+
+// Makes openat with O_TMPFILE fail in this process, as it does on file systems without it.
+void refuseUnnamedFiles() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    ::_exit(2);
+  }
+}
+
+// Copies of the viewer on a file system with O_TMPFILE (true) or without it (false).
+class CopiesAtOnce : public FileAccess, public testing::WithParamInterface<bool> {};
+
+// Two copies save the same file while a third process reads it and further copies start up and tidy:
+// every save lands, every read finds one whole record, and no temporary file stays.
+TEST_P(CopiesAtOnce, EveryReadFindsOneWholeRecordAndEverySaveLands) {
+  constexpr int writers = 2, recordsPerWriter = 150, maxLoops = 100'000;
+  const auto record = [](int writer, int index) {
+    std::string text = std::to_string(writer) + ":" + std::to_string(index) + ":";
+    text.resize(64 * 1024, static_cast<char>('a' + (writer * 7 + index) % 26));
+    return text;
+  };
+  const auto isRecord = [&](const std::vector<std::uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    int writer = -1, index = -1;
+    if (std::sscanf(text.c_str(), "%d:%d:", &writer, &index) != 2) return false;
+    return writer >= 0 && writer < writers && index >= 0 && index < recordsPerWriter &&
+           text == record(writer, index);
+  };
+  struct Tally {
+    std::atomic<int> failedWrites, reads, badReads, starts, failedChildren;
+    std::atomic<bool> writersDone;
+  };
+  void* shared = ::mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  Tally* tally = new (shared) Tally{};
+  temp.write("res/viewer.sav", record(0, 0));
+
+  // Each child is a process of its own with its own files, as another copy of the viewer is.
+  const auto spawn = [&](const std::function<void(ResourceFiles&)>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (!GetParam()) refuseUnnamedFiles();
+      ResourceFiles files(res());
+      body(files);
+      ::_exit(0);
+    }
+    return child;
+  };
+  std::vector<pid_t> watching;
+  watching.push_back(spawn([&](ResourceFiles& files) {
+    for (int i = 0; i < maxLoops && !tally->writersDone; ++i) {
+      Result<std::vector<std::uint8_t>> read = files.read("viewer.sav", res(), fileAccessScope);
+      ++tally->reads;
+      if (!read || !isRecord(read.value())) ++tally->badReads;
+    }
+  }));
+  watching.push_back(spawn([&](ResourceFiles&) {
+    for (int i = 0; i < maxLoops && !tally->writersDone; ++i) {
+      ResourceFiles(res()).removeInterruptedWrites();
+      ++tally->starts;
+    }
+  }));
+  std::vector<pid_t> saving;
+  for (int writer = 0; writer < writers; ++writer) {
+    saving.push_back(spawn([&, writer](ResourceFiles& files) {
+      for (int index = 0; index < recordsPerWriter; ++index) {
+        if (!files.write("viewer.sav", res(), fileAccessScope, bytesOf(record(writer, index)))) {
+          ++tally->failedWrites;
+        }
+      }
+    }));
+  }
+  const auto join = [&](pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++tally->failedChildren;
+    }
+  };
+  for (pid_t child : saving) join(child);
+  tally->writersDone = true;
+  for (pid_t child : watching) join(child);
+
+  EXPECT_EQ(tally->failedChildren, 0);
+  EXPECT_EQ(tally->failedWrites, 0);
+  EXPECT_GT(tally->reads, 0);
+  EXPECT_GT(tally->starts, 0);
+  EXPECT_EQ(tally->badReads, 0) << "of " << tally->reads << " reads";
+  Result<std::vector<std::uint8_t>> last = read("viewer.sav");
+  ASSERT_TRUE(last.ok()) << last.error();
+  EXPECT_TRUE(isRecord(last.value()));
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+  ::munmap(shared, sizeof(Tally));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CopiesAtOnce, testing::Bool(), [](const auto& info) {
+  return info.param ? "WithUnnamedFiles" : "WithoutUnnamedFiles";
+});
 
 TEST_F(FileAccess, RenameMovesTheEntryItself) {
   temp.write("res/viewer.sav", "bad");
