@@ -84,9 +84,6 @@ class FileAccess : public testing::Test {
   Status write(std::string_view path, std::string_view text) {
     return files().write(path, res(), fileAccessScope, bytesOf(text));
   }
-  Status rename(std::string_view from, std::string_view to) {
-    return files().rename(from, to, res(), fileAccessScope);
-  }
   std::vector<std::string> namesIn(const fs::path& folder) const {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
@@ -393,55 +390,37 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, CopiesAtOnce, testing::Bool(), [](const au
   return info.param ? "WithUnnamedFiles" : "WithoutUnnamedFiles";
 });
 
-TEST_F(FileAccess, RenameMovesTheEntryItself) {
-  temp.write("res/viewer.sav", "bad");
-  temp.write("res/old.sav", "old");
-  temp.write("res/old.sav.bak", "older");
-  temp.write("outside/secret.sav", "secret");
-  temp.link("res/link.sav", temp.path() / "outside/secret.sav");
-
-  ASSERT_TRUE(rename("viewer.sav", "viewer.sav.bak").ok());
-  EXPECT_FALSE(fs::exists(res() / "viewer.sav"));
-  EXPECT_EQ(testing_support::readText(res() / "viewer.sav.bak"), "bad");
-
-  ASSERT_TRUE(rename("old.sav", "old.sav.bak").ok());
-  EXPECT_EQ(testing_support::readText(res() / "old.sav.bak"), "old");
-
-  ASSERT_TRUE(rename("link.sav", "png.sav").ok());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(res() / "link.sav")));
-  ASSERT_TRUE(fs::is_symlink(res() / "png.sav"));
-  EXPECT_EQ(fs::read_symlink(res() / "png.sav"), temp.path() / "outside/secret.sav");
-  EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
-}
-
-TEST_F(FileAccess, RenameRefusalsCarryATextThePageCanLog) {
+TEST_F(FileAccess, KeepAsideRefusalsCarryATextThePageCanLog) {
   temp.write("res/viewer.sav", "kept");
+  temp.write("res/viewer.sav.bak", "older");
   temp.write("outside/secret.sav", "secret");
   temp.link("res/linked", temp.path() / "outside");
   const std::string outside = (temp.path() / "outside/x.sav").string();
   const std::string unsafe = ": rewrite the path without \"..\" components";
+  const PathScope bakOnly{.allow = {"viewer.sav", "viewer.sav.bak"}, .deny = {}};
   struct {
-    std::string from, to, error;
+    std::string from, to;
+    PathScope scope;
+    std::string error;
   } cases[] = {
-      {"viewer.sav", outside, "forbidden path: " + outside},
-      {(temp.path() / "outside/secret.sav").string(), "stolen.sav",
+      {"viewer.sav", outside, fileAccessScope, "forbidden path: " + outside},
+      {(temp.path() / "outside/secret.sav").string(), "stolen.sav", fileAccessScope,
        "forbidden path: " + (temp.path() / "outside/secret.sav").string()},
-      {"viewer.sav", "linked/x.sav", "forbidden path: " + (res() / "linked/x.sav").string()},
-      {"viewer.sav", "../x.sav", "unsafe path ../x.sav" + unsafe},
-      {"png/../viewer.sav", "x.sav", "unsafe path png/../viewer.sav" + unsafe},
-      {"missing.sav", "missing.sav.bak",
-       "failed to rename file at path: " + (res() / "missing.sav").string() +
-           " to path: " + (res() / "missing.sav.bak").string() + " with error: No such file or directory"},
-      {"", "x.sav",
+      {"viewer.sav", "linked/x.sav", fileAccessScope, "forbidden path: " + (res() / "linked/x.sav").string()},
+      {"viewer.sav", "../x.sav", fileAccessScope, "unsafe path ../x.sav" + unsafe},
+      {"png/../viewer.sav", "x.sav", fileAccessScope, "unsafe path png/../viewer.sav" + unsafe},
+      {"", "x.sav", fileAccessScope,
        "failed to rename file at path: " + res().string() + " to path: " + (res() / "x.sav").string() +
            " with error: Is a directory"},
+      // A name after `to` is granted like `to`.
+      {"viewer.sav", "viewer.sav.bak", bakOnly, "forbidden path: " + (res() / "viewer.sav.bak.1").string()},
   };
   for (const auto& c : cases) {
-    Status status = rename(c.from, c.to);
-    ASSERT_FALSE(status.ok()) << c.from << " -> " << c.to;
-    EXPECT_EQ(status.error(), c.error);
+    Result<std::optional<std::string>> kept = files().keepAside(c.from, c.to, res(), c.scope);
+    ASSERT_FALSE(kept.ok()) << c.from << " -> " << c.to;
+    EXPECT_EQ(kept.error(), c.error);
   }
-  EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav"}));
+  EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav", "viewer.sav.bak"}));
   EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
 }
 
@@ -472,6 +451,109 @@ TEST_F(FileAccess, ReadOnlyFolderKeepsTheOldFileAndReportsTheFailure) {
       << status.error();
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+}
+
+// What stands in a folder, one line an entry: "name = text" a file, "name/ = text" a folder holding the
+// file "inside" with that text, "name -> target" a link.
+void lay(const fs::path& folder, const std::vector<std::string>& entries) {
+  fs::create_directories(folder);
+  for (const std::string& entry : entries) {
+    if (std::size_t arrow = entry.find(" -> "); arrow != std::string::npos) {
+      fs::create_symlink(entry.substr(arrow + 4), folder / entry.substr(0, arrow));
+      continue;
+    }
+    const std::size_t equals = entry.find(" = ");
+    const std::string name = entry.substr(0, equals), text = entry.substr(equals + 3);
+    const fs::path file = name.ends_with('/') ? folder / name / "inside" : folder / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+}
+
+std::vector<std::string> entriesIn(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink()) {
+      entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+    } else if (entry.is_directory()) {
+      entries.push_back(name + "/ = " + testing_support::readText(entry.path() / "inside"));
+    } else {
+      entries.push_back(name + " = " + testing_support::readText(entry.path()));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// A file kept aside takes the first free name and never replaces anything, not even in a folder that
+// refuses the move.
+TEST_F(FileAccess, KeepAsideTakesTheFirstFreeNameAndReplacesNothing) {
+  std::vector<std::string> everyNameTaken = {"viewer.sav = bad", "viewer.sav.bak = 0"};
+  for (int suffix = 1; suffix <= 99; ++suffix) {
+    everyNameTaken.push_back("viewer.sav.bak." + std::to_string(suffix) + " = " + std::to_string(suffix));
+  }
+  struct {
+    std::vector<std::string> before;
+    bool readOnlyFolder = false;
+    std::optional<std::string> kept;  // the name answered, or null
+    std::string refusedAt, error;     // a rejection: the name it was refused at and the error
+    std::vector<std::string> after;
+  } cases[] = {
+      {.before = {"viewer.sav = bad"}, .kept = "viewer.sav.bak", .after = {"viewer.sav.bak = bad"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak = older"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak = older", "viewer.sav.bak.1 = bad"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak/ = kept"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak.1 = bad", "viewer.sav.bak/ = kept"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak -> missing.sav"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak -> missing.sav", "viewer.sav.bak.1 = bad"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak = older", "viewer.sav.bak.2 = oldest"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak = older", "viewer.sav.bak.1 = bad", "viewer.sav.bak.2 = oldest"}},
+      // A link is moved itself, wherever it points.
+      {.before = {"viewer.sav -> ../../outside.sav"},
+       .kept = "viewer.sav.bak",
+       .after = {"viewer.sav.bak -> ../../outside.sav"}},
+      {.before = {"viewer.sav.bak = older"}, .kept = std::nullopt, .after = {"viewer.sav.bak = older"}},
+      {.before = {"viewer.sav = bad"},
+       .readOnlyFolder = true,
+       .refusedAt = "viewer.sav.bak",
+       .error = "Permission denied",
+       .after = {"viewer.sav = bad"}},
+      {.before = everyNameTaken,
+       .refusedAt = "viewer.sav.bak.99",
+       .error = "File exists",
+       .after = everyNameTaken},
+  };
+  temp.write("outside.sav", "outside");
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string folder = std::to_string(++number);
+    lay(res() / folder, c.before);
+    if (c.readOnlyFolder) fs::permissions(res() / folder, fs::perms::owner_read | fs::perms::owner_exec);
+    Result<std::optional<std::string>> kept = Error{"not run"};
+    ResourceFiles& files = this->files();
+    withoutPermissionOverride([&] {
+      kept = files.keepAside(folder + "/viewer.sav", folder + "/viewer.sav.bak", res(), fileAccessScope);
+    });
+    fs::permissions(res() / folder, fs::perms::owner_all);
+    if (c.error.empty()) {
+      ASSERT_TRUE(kept.ok()) << folder << ": " << kept.error();
+      EXPECT_EQ(kept.value(), c.kept ? std::optional(folder + "/" + *c.kept) : std::nullopt) << folder;
+    } else {
+      ASSERT_FALSE(kept.ok()) << folder;
+      EXPECT_EQ(kept.error(), "failed to rename file at path: " + (res() / folder / "viewer.sav").string() +
+                                  " to path: " + (res() / folder / c.refusedAt).string() +
+                                  " with error: " + c.error);
+    }
+    std::vector<std::string> after = c.after;
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(entriesIn(res() / folder), after) << folder;
+  }
+  EXPECT_EQ(testing_support::readText(temp.path() / "outside.sav"), "outside");
 }
 
 }  // namespace

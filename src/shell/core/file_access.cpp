@@ -30,6 +30,9 @@ namespace {
 constexpr std::string_view temporaryEnding = ".viewer-tmp";
 constexpr std::size_t uniqueDigits = 16;
 
+// The last suffix a file kept aside may take when its name and the ones before are taken.
+constexpr int maxKeptSuffix = 99;
+
 // A fresh name collides only by chance, or with one a tidy just freed; a few more tries settle it.
 constexpr int temporaryNameAttempts = 8;
 
@@ -240,23 +243,36 @@ Status ResourceFiles::write(std::string_view path, const std::optional<fs::path>
   return success();
 }
 
-Status ResourceFiles::rename(std::string_view from, std::string_view to,
-                             const std::optional<fs::path>& baseDirectory, const PathScope& scope) {
+Result<std::optional<std::string>> ResourceFiles::keepAside(std::string_view from, std::string_view to,
+                                                            const std::optional<fs::path>& baseDirectory,
+                                                            const PathScope& scope) {
   const ResolvedPathScope anchored = resolvePathScope(scope, root_);
   const fs::path source = TRY(checkPath(from, baseDirectory, anchored));
   const fs::path target = TRY(checkPath(to, baseDirectory, anchored));
   std::unique_lock<std::mutex> turn = takeTurn();
   std::variant<EntryFolder, int> fromFolder = folderOf(*root_, source);
-  if (const int* code = std::get_if<int>(&fromFolder)) return renameFailure(source, target, *code);
+  if (const int* code = std::get_if<int>(&fromFolder)) {
+    if (*code == ENOENT) return std::optional<std::string>();
+    return renameFailure(source, target, *code);
+  }
   std::variant<EntryFolder, int> toFolder = folderOf(*root_, target);
   if (const int* code = std::get_if<int>(&toFolder)) return renameFailure(source, target, *code);
-  // Neither name is followed: a link is moved, or replaced, itself.
+  // Neither name is followed: a link is moved itself, and one in the way is a name taken.
   const EntryFolder& moved = std::get<EntryFolder>(fromFolder);
   const EntryFolder& into = std::get<EntryFolder>(toFolder);
-  if (::renameat(moved.fd.get(), moved.name.c_str(), into.fd.get(), into.name.c_str()) != 0) {
-    return renameFailure(source, target, errno);
+  for (int suffix = 0;; ++suffix) {
+    const std::string ending = suffix == 0 ? "" : "." + std::to_string(suffix);
+    const fs::path kept = target.parent_path() / (into.name + ending);
+    // Each further name is granted as `to` itself is.
+    if (suffix > 0) TRY(checkPath(kept.string(), std::nullopt, anchored));
+    if (::renameat2(moved.fd.get(), moved.name.c_str(), into.fd.get(), kept.filename().c_str(),
+                    RENAME_NOREPLACE) == 0) {
+      return std::optional<std::string>(std::string(to) + ending);
+    }
+    const int code = errno;
+    if (code == ENOENT) return std::optional<std::string>();
+    if (code != EEXIST || suffix == maxKeptSuffix) return renameFailure(source, kept, code);
   }
-  return success();
 }
 
 }  // namespace shell

@@ -29,7 +29,7 @@ Result<std::string> resolvePath(std::span<const std::string> segments);
 
 // The files of the resource directory as the file operations reach them: through one handle of the
 // directory, never through a link, every path checked against a scope first (see checkPath). Writes
-// and renames take turns. Every operation is synchronous and touches the disk: run it off the main
+// and keeps take turns. Every operation is synchronous and touches the disk: run it off the main
 // thread.
 class ResourceFiles {
  public:
@@ -39,7 +39,7 @@ class ResourceFiles {
 
   // Removes, once, the temporary files that writes cut short left directly in the resource directory:
   // only files of the form writes name them, and only those no write of a running copy still holds.
-  // The first write or rename waits for it.
+  // The first write or keep waits for it.
   void removeInterruptedWrites();
 
   // The whole content of a regular file of at most maxTransferBytes.
@@ -54,9 +54,12 @@ class ResourceFiles {
   Status write(std::string_view path, const std::optional<std::filesystem::path>& baseDirectory,
                const PathScope& scope, std::span<const std::uint8_t> contents);
 
-  // Gives the file, folder or link at `from` the name `to`, replacing what is there.
-  Status rename(std::string_view from, std::string_view to,
-                const std::optional<std::filesystem::path>& baseDirectory, const PathScope& scope);
+  // Moves the file, folder or link at `from` to `to`, or, where anything stands there, to the first
+  // free name of `to` followed by ".1" to ".99": never in place of anything. The name taken, as `to`
+  // is written with its suffix; nothing when nothing stands at `from`.
+  Result<std::optional<std::string>> keepAside(std::string_view from, std::string_view to,
+                                               const std::optional<std::filesystem::path>& baseDirectory,
+                                               const PathScope& scope);
 
  private:
   std::unique_lock<std::mutex> takeTurn();
