@@ -20,7 +20,7 @@ shell::AccessPolicy buildAccessPolicy() {
       {"resolvePath", {mainWindow()}},
       {"readResourceText", {mainWindow(), mainWindow(readGroup)}},
       {"writeResourceText", {mainWindow(writeGroup)}},
-      {"renameResourceFile", {mainWindow(writeGroup)}},
+      {"keepResourceFileAside", {mainWindow(writeGroup)}},
       {"windowOuterSize", {mainWindow()}},
       {"windowScaleFactor", {mainWindow()}},
       {"setWindowTitle", {mainWindow()}},

@@ -33,7 +33,7 @@ TEST_P(GrantedCommand, AdmittedFromMainOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, GrantedCommand,
                          testing::Values("resolveResourceDir", "resolvePath", "readResourceText",
-                                         "writeResourceText", "renameResourceFile", "windowOuterSize",
+                                         "writeResourceText", "keepResourceFileAside", "windowOuterSize",
                                          "windowScaleFactor", "setWindowTitle", "showWindow", "openExternal",
                                          "setWindowSize"));
 

@@ -244,15 +244,20 @@ TEST_F(CallDispatcherTest, ReadsAndWritesFilesOfTheResourceDirectory) {
   EXPECT_EQ(fileText(dir / "png" / "new file.txt"), "x");
 }
 
-TEST_F(CallDispatcherTest, RenamesAFileOfTheResourceDirectory) {
+TEST_F(CallDispatcherTest, KeepsAFileOfTheResourceDirectoryAside) {
   const json resource = {{"baseDir", "resource"}};
-  CallResult renamed =
-      call({.command = "renameResourceFile",
-            .args = {{"from", "viewer.sav"}, {"to", "viewer.sav.bak"}, {"options", resource}}});
-  ASSERT_TRUE(renamed.ok()) << renamed.error();
-  EXPECT_EQ(renamed.value().json, nullptr);
-  EXPECT_FALSE(fs::exists(dir / "viewer.sav"));
+  const Call keep{.command = "keepResourceFileAside",
+                  .args = {{"from", "viewer.sav"}, {"to", "viewer.sav.bak"}, {"options", resource}}};
+  const auto answer = [&] {
+    CallResult kept = call(keep);
+    return kept ? kept.value().json : json(kept.error());
+  };
+  EXPECT_EQ(answer(), "viewer.sav.bak");
+  std::ofstream(dir / "viewer.sav") << "{\"soundMode\":2}";
+  EXPECT_EQ(answer(), "viewer.sav.bak.1");
+  EXPECT_EQ(answer(), nullptr);
   EXPECT_EQ(fileText(dir / "viewer.sav.bak"), "{\"soundMode\":1}");
+  EXPECT_EQ(fileText(dir / "viewer.sav.bak.1"), "{\"soundMode\":2}");
 
   struct Case {
     json args;
@@ -269,7 +274,7 @@ TEST_F(CallDispatcherTest, RenamesAFileOfTheResourceDirectory) {
        "forbidden path: /tmp/x.sav"},
   };
   for (const Case& c : refusals) {
-    CallResult result = call({.command = "renameResourceFile", .args = c.args});
+    CallResult result = call({.command = "keepResourceFileAside", .args = c.args});
     ASSERT_FALSE(result.ok()) << c.args.dump();
     EXPECT_EQ(result.error(), c.error);
   }
@@ -278,14 +283,14 @@ TEST_F(CallDispatcherTest, RenamesAFileOfTheResourceDirectory) {
 
 // The leftovers of writes cut short go at start, on a worker, before any call is made.
 TEST_F(CallDispatcherTest, StartRemovesWhatInterruptedWritesLeft) {
-  std::ofstream(dir / "viewer.sav.viewer-tmp") << "{\"soundMo";
+  std::ofstream(dir / "viewer.sav.0123456789abcdef.viewer-tmp") << "{\"soundMo";
   std::vector<std::function<CallResult()>> jobs;
   shell::CallDispatcher dispatcher(policy, dir, {shell::fileAccessExtension}, windows,
                                    [&](auto job, auto) { jobs.push_back(std::move(job)); });
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(fs::exists(dir / "viewer.sav.viewer-tmp"));
+  EXPECT_TRUE(fs::exists(dir / "viewer.sav.0123456789abcdef.viewer-tmp"));
   EXPECT_TRUE(jobs.front()().ok());
-  EXPECT_FALSE(fs::exists(dir / "viewer.sav.viewer-tmp"));
+  EXPECT_FALSE(fs::exists(dir / "viewer.sav.0123456789abcdef.viewer-tmp"));
   EXPECT_EQ(fileText(dir / "viewer.sav"), "{\"soundMode\":1}");
 }
 

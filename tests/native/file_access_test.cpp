@@ -1,12 +1,21 @@
 #include "shell/core/file_access.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -74,9 +83,6 @@ class FileAccess : public testing::Test {
   }
   Status write(std::string_view path, std::string_view text) {
     return files().write(path, res(), fileAccessScope, bytesOf(text));
-  }
-  Status rename(std::string_view from, std::string_view to) {
-    return files().rename(from, to, res(), fileAccessScope);
   }
   std::vector<std::string> namesIn(const fs::path& folder) const {
     std::vector<std::string> names;
@@ -198,45 +204,61 @@ TEST_F(FileAccess, WriteOverALinkReplacesTheLinkItself) {
   EXPECT_FALSE(fs::exists(temp.path() / "outside/none.sav"));
 }
 
-// Each target has one temporary name of its own; what a crash left under it goes before the first
-// write, and no other name is touched.
-TEST_F(FileAccess, LeftoversOfInterruptedWritesGoBeforeTheFirstWrite) {
+// Before the first write, what writes cut short left directly in the resource directory goes: only a
+// regular file named as writes name their temporary files, and only when no running write holds it.
+TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
   temp.write("outside/secret.sav", "secret");
-  enum class Kind { file, folder, link };
+  enum class Kind { file, heldFile, folder, link };
   struct {
     const char* name;
     Kind kind;
     bool remains;
   } cases[] = {
-      {"viewer.sav.viewer-tmp", Kind::file, false},
-      {"other.txt.viewer-tmp", Kind::file, false},
-      {"secret.viewer-tmp", Kind::link, false},  // the link goes, its target stays
-      {"viewer.sav.AB12CD", Kind::file, true},
-      {".viewer-tmp", Kind::file, true},
-      {"viewer.sav.viewer-tmp.bak", Kind::file, true},
-      {"folder.viewer-tmp", Kind::folder, true},
+      {"viewer.sav.0123456789abcdef.viewer-tmp", Kind::file, false},
+      {"my notes.txt.fedcba9876543210.viewer-tmp", Kind::file, false},
+      {"viewer.sav.00000000000000ff.viewer-tmp", Kind::heldFile, true},  // another copy saving
+      {"my notes.viewer-tmp", Kind::file, true},
+      {"viewer.sav.viewer-tmp", Kind::file, true},
+      {"viewer.sav.0123456789ABCDEF.viewer-tmp", Kind::file, true},
+      {"viewer.sav.0123456789abcde.viewer-tmp", Kind::file, true},
+      {".0123456789abcdef.viewer-tmp", Kind::file, true},
+      {"viewer.sav.0123456789abcdef.viewer-tmp.bak", Kind::file, true},
+      {"folder.0123456789abcdef.viewer-tmp", Kind::folder, true},
+      {"secret.0123456789abcdef.viewer-tmp", Kind::link, true},
       {"viewer.sav", Kind::file, true},
   };
+  std::vector<UniqueFd> held;
   for (const auto& c : cases) {
     const fs::path at = fs::path("res") / c.name;
-    if (c.kind == Kind::file) temp.write(at, "partial");
+    if (c.kind == Kind::file || c.kind == Kind::heldFile) temp.write(at, "partial");
     if (c.kind == Kind::folder) fs::create_directories(temp.path() / at);
     if (c.kind == Kind::link) temp.link(at, temp.path() / "outside/secret.sav");
+    if (c.kind == Kind::heldFile) {
+      held.emplace_back(::open((temp.path() / at).c_str(), O_WRONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back().get(), LOCK_EX), 0);
+    }
   }
-  temp.write("res/png/a.png.viewer-tmp", "below the resource directory");
+  temp.write("res/png/a.png.0123456789abcdef.viewer-tmp", "below the resource directory");
 
   ASSERT_TRUE(write("png/new.txt", "first").ok());
   for (const auto& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(res() / c.name)), c.remains) << c.name;
-  EXPECT_TRUE(fs::exists(res() / "png/a.png.viewer-tmp"));
+  EXPECT_TRUE(fs::exists(res() / "png/a.png.0123456789abcdef.viewer-tmp"));
   EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
 }
 
-TEST_F(FileAccess, WriteNeverFollowsItsOwnTemporaryName) {
+// Each write has a temporary file of its own: what stands under names like it, a link or another
+// copy's file, is neither followed nor removed.
+TEST_F(FileAccess, WriteLeavesNamesLikeItsTemporaryFileAlone) {
   temp.write("outside/secret.sav", "secret");
   temp.link("res/png/new.txt.viewer-tmp", temp.path() / "outside/secret.sav");
+  temp.write("res/png/new.txt.0123456789abcdef.viewer-tmp", "another copy's save");
   ASSERT_TRUE(write("png/new.txt", "new").ok());
   EXPECT_EQ(testing_support::readText(res() / "png/new.txt"), "new");
-  EXPECT_EQ(namesIn(res() / "png"), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(
+      namesIn(res() / "png"),
+      (std::vector<std::string>{"new.txt", "new.txt.0123456789abcdef.viewer-tmp", "new.txt.viewer-tmp"}));
+  EXPECT_EQ(testing_support::readText(res() / "png/new.txt.0123456789abcdef.viewer-tmp"),
+            "another copy's save");
   EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
 }
 
@@ -262,55 +284,143 @@ TEST_F(FileAccess, WritesAtOnceTakeTurns) {
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
 
-TEST_F(FileAccess, RenameMovesTheEntryItself) {
-  temp.write("res/viewer.sav", "bad");
-  temp.write("res/old.sav", "old");
-  temp.write("res/old.sav.bak", "older");
-  temp.write("outside/secret.sav", "secret");
-  temp.link("res/link.sav", temp.path() / "outside/secret.sav");
-
-  ASSERT_TRUE(rename("viewer.sav", "viewer.sav.bak").ok());
-  EXPECT_FALSE(fs::exists(res() / "viewer.sav"));
-  EXPECT_EQ(testing_support::readText(res() / "viewer.sav.bak"), "bad");
-
-  ASSERT_TRUE(rename("old.sav", "old.sav.bak").ok());
-  EXPECT_EQ(testing_support::readText(res() / "old.sav.bak"), "old");
-
-  ASSERT_TRUE(rename("link.sav", "png.sav").ok());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(res() / "link.sav")));
-  ASSERT_TRUE(fs::is_symlink(res() / "png.sav"));
-  EXPECT_EQ(fs::read_symlink(res() / "png.sav"), temp.path() / "outside/secret.sav");
-  EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
+// Makes openat with O_TMPFILE fail in this process, as it does on file systems without it.
+void refuseUnnamedFiles() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    ::_exit(2);
+  }
 }
 
-TEST_F(FileAccess, RenameRefusalsCarryATextThePageCanLog) {
+// Copies of the viewer on a file system with O_TMPFILE (true) or without it (false).
+class CopiesAtOnce : public FileAccess, public testing::WithParamInterface<bool> {};
+
+// Two copies save the same file while a third process reads it and further copies start up and tidy:
+// every save lands, every read finds one whole record, and no temporary file stays.
+TEST_P(CopiesAtOnce, EveryReadFindsOneWholeRecordAndEverySaveLands) {
+  constexpr int writers = 2, recordsPerWriter = 150, maxLoops = 100'000;
+  const auto record = [](int writer, int index) {
+    std::string text = std::to_string(writer) + ":" + std::to_string(index) + ":";
+    text.resize(64 * 1024, static_cast<char>('a' + (writer * 7 + index) % 26));
+    return text;
+  };
+  const auto isRecord = [&](const std::vector<std::uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    int writer = -1, index = -1;
+    if (std::sscanf(text.c_str(), "%d:%d:", &writer, &index) != 2) return false;
+    return writer >= 0 && writer < writers && index >= 0 && index < recordsPerWriter &&
+           text == record(writer, index);
+  };
+  struct Tally {
+    std::atomic<int> failedWrites, reads, badReads, starts, failedChildren;
+    std::atomic<bool> writersDone;
+  };
+  void* shared = ::mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  Tally* tally = new (shared) Tally{};
+  temp.write("res/viewer.sav", record(0, 0));
+
+  // Each child is a process of its own with its own files, as another copy of the viewer is.
+  const auto spawn = [&](const std::function<void(ResourceFiles&)>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (!GetParam()) refuseUnnamedFiles();
+      ResourceFiles files(res());
+      body(files);
+      ::_exit(0);
+    }
+    return child;
+  };
+  std::vector<pid_t> watching;
+  watching.push_back(spawn([&](ResourceFiles& files) {
+    for (int i = 0; i < maxLoops && !tally->writersDone; ++i) {
+      Result<std::vector<std::uint8_t>> read = files.read("viewer.sav", res(), fileAccessScope);
+      ++tally->reads;
+      if (!read || !isRecord(read.value())) ++tally->badReads;
+    }
+  }));
+  watching.push_back(spawn([&](ResourceFiles&) {
+    for (int i = 0; i < maxLoops && !tally->writersDone; ++i) {
+      ResourceFiles(res()).removeInterruptedWrites();
+      ++tally->starts;
+    }
+  }));
+  std::vector<pid_t> saving;
+  for (int writer = 0; writer < writers; ++writer) {
+    saving.push_back(spawn([&, writer](ResourceFiles& files) {
+      for (int index = 0; index < recordsPerWriter; ++index) {
+        if (!files.write("viewer.sav", res(), fileAccessScope, bytesOf(record(writer, index)))) {
+          ++tally->failedWrites;
+        }
+      }
+    }));
+  }
+  const auto join = [&](pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++tally->failedChildren;
+    }
+  };
+  for (pid_t child : saving) join(child);
+  tally->writersDone = true;
+  for (pid_t child : watching) join(child);
+
+  EXPECT_EQ(tally->failedChildren, 0);
+  EXPECT_EQ(tally->failedWrites, 0);
+  EXPECT_GT(tally->reads, 0);
+  EXPECT_GT(tally->starts, 0);
+  EXPECT_EQ(tally->badReads, 0) << "of " << tally->reads << " reads";
+  Result<std::vector<std::uint8_t>> last = read("viewer.sav");
+  ASSERT_TRUE(last.ok()) << last.error();
+  EXPECT_TRUE(isRecord(last.value()));
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+  ::munmap(shared, sizeof(Tally));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CopiesAtOnce, testing::Bool(), [](const auto& info) {
+  return info.param ? "WithUnnamedFiles" : "WithoutUnnamedFiles";
+});
+
+TEST_F(FileAccess, KeepAsideRefusalsCarryATextThePageCanLog) {
   temp.write("res/viewer.sav", "kept");
+  temp.write("res/viewer.sav.bak", "older");
   temp.write("outside/secret.sav", "secret");
   temp.link("res/linked", temp.path() / "outside");
   const std::string outside = (temp.path() / "outside/x.sav").string();
   const std::string unsafe = ": rewrite the path without \"..\" components";
+  const PathScope bakOnly{.allow = {"viewer.sav", "viewer.sav.bak"}, .deny = {}};
   struct {
-    std::string from, to, error;
+    std::string from, to;
+    PathScope scope;
+    std::string error;
   } cases[] = {
-      {"viewer.sav", outside, "forbidden path: " + outside},
-      {(temp.path() / "outside/secret.sav").string(), "stolen.sav",
+      {"viewer.sav", outside, fileAccessScope, "forbidden path: " + outside},
+      {(temp.path() / "outside/secret.sav").string(), "stolen.sav", fileAccessScope,
        "forbidden path: " + (temp.path() / "outside/secret.sav").string()},
-      {"viewer.sav", "linked/x.sav", "forbidden path: " + (res() / "linked/x.sav").string()},
-      {"viewer.sav", "../x.sav", "unsafe path ../x.sav" + unsafe},
-      {"png/../viewer.sav", "x.sav", "unsafe path png/../viewer.sav" + unsafe},
-      {"missing.sav", "missing.sav.bak",
-       "failed to rename file at path: " + (res() / "missing.sav").string() +
-           " to path: " + (res() / "missing.sav.bak").string() + " with error: No such file or directory"},
-      {"", "x.sav",
+      {"viewer.sav", "linked/x.sav", fileAccessScope, "forbidden path: " + (res() / "linked/x.sav").string()},
+      {"viewer.sav", "../x.sav", fileAccessScope, "unsafe path ../x.sav" + unsafe},
+      {"png/../viewer.sav", "x.sav", fileAccessScope, "unsafe path png/../viewer.sav" + unsafe},
+      {"", "x.sav", fileAccessScope,
        "failed to rename file at path: " + res().string() + " to path: " + (res() / "x.sav").string() +
            " with error: Is a directory"},
+      // A name after `to` is granted like `to`.
+      {"viewer.sav", "viewer.sav.bak", bakOnly, "forbidden path: " + (res() / "viewer.sav.bak.1").string()},
   };
   for (const auto& c : cases) {
-    Status status = rename(c.from, c.to);
-    ASSERT_FALSE(status.ok()) << c.from << " -> " << c.to;
-    EXPECT_EQ(status.error(), c.error);
+    Result<std::optional<std::string>> kept = files().keepAside(c.from, c.to, res(), c.scope);
+    ASSERT_FALSE(kept.ok()) << c.from << " -> " << c.to;
+    EXPECT_EQ(kept.error(), c.error);
   }
-  EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav"}));
+  EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav", "viewer.sav.bak"}));
   EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
 }
 
@@ -341,6 +451,109 @@ TEST_F(FileAccess, ReadOnlyFolderKeepsTheOldFileAndReportsTheFailure) {
       << status.error();
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+}
+
+// What stands in a folder, one line an entry: "name = text" a file, "name/ = text" a folder holding the
+// file "inside" with that text, "name -> target" a link.
+void lay(const fs::path& folder, const std::vector<std::string>& entries) {
+  fs::create_directories(folder);
+  for (const std::string& entry : entries) {
+    if (std::size_t arrow = entry.find(" -> "); arrow != std::string::npos) {
+      fs::create_symlink(entry.substr(arrow + 4), folder / entry.substr(0, arrow));
+      continue;
+    }
+    const std::size_t equals = entry.find(" = ");
+    const std::string name = entry.substr(0, equals), text = entry.substr(equals + 3);
+    const fs::path file = name.ends_with('/') ? folder / name / "inside" : folder / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+}
+
+std::vector<std::string> entriesIn(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink()) {
+      entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+    } else if (entry.is_directory()) {
+      entries.push_back(name + "/ = " + testing_support::readText(entry.path() / "inside"));
+    } else {
+      entries.push_back(name + " = " + testing_support::readText(entry.path()));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// A file kept aside takes the first free name and never replaces anything, not even in a folder that
+// refuses the move.
+TEST_F(FileAccess, KeepAsideTakesTheFirstFreeNameAndReplacesNothing) {
+  std::vector<std::string> everyNameTaken = {"viewer.sav = bad", "viewer.sav.bak = 0"};
+  for (int suffix = 1; suffix <= 99; ++suffix) {
+    everyNameTaken.push_back("viewer.sav.bak." + std::to_string(suffix) + " = " + std::to_string(suffix));
+  }
+  struct {
+    std::vector<std::string> before;
+    bool readOnlyFolder = false;
+    std::optional<std::string> kept;  // the name answered, or null
+    std::string refusedAt, error;     // a rejection: the name it was refused at and the error
+    std::vector<std::string> after;
+  } cases[] = {
+      {.before = {"viewer.sav = bad"}, .kept = "viewer.sav.bak", .after = {"viewer.sav.bak = bad"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak = older"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak = older", "viewer.sav.bak.1 = bad"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak/ = kept"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak.1 = bad", "viewer.sav.bak/ = kept"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak -> missing.sav"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak -> missing.sav", "viewer.sav.bak.1 = bad"}},
+      {.before = {"viewer.sav = bad", "viewer.sav.bak = older", "viewer.sav.bak.2 = oldest"},
+       .kept = "viewer.sav.bak.1",
+       .after = {"viewer.sav.bak = older", "viewer.sav.bak.1 = bad", "viewer.sav.bak.2 = oldest"}},
+      // A link is moved itself, wherever it points.
+      {.before = {"viewer.sav -> ../../outside.sav"},
+       .kept = "viewer.sav.bak",
+       .after = {"viewer.sav.bak -> ../../outside.sav"}},
+      {.before = {"viewer.sav.bak = older"}, .kept = std::nullopt, .after = {"viewer.sav.bak = older"}},
+      {.before = {"viewer.sav = bad"},
+       .readOnlyFolder = true,
+       .refusedAt = "viewer.sav.bak",
+       .error = "Permission denied",
+       .after = {"viewer.sav = bad"}},
+      {.before = everyNameTaken,
+       .refusedAt = "viewer.sav.bak.99",
+       .error = "File exists",
+       .after = everyNameTaken},
+  };
+  temp.write("outside.sav", "outside");
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string folder = std::to_string(++number);
+    lay(res() / folder, c.before);
+    if (c.readOnlyFolder) fs::permissions(res() / folder, fs::perms::owner_read | fs::perms::owner_exec);
+    Result<std::optional<std::string>> kept = Error{"not run"};
+    ResourceFiles& files = this->files();
+    withoutPermissionOverride([&] {
+      kept = files.keepAside(folder + "/viewer.sav", folder + "/viewer.sav.bak", res(), fileAccessScope);
+    });
+    fs::permissions(res() / folder, fs::perms::owner_all);
+    if (c.error.empty()) {
+      ASSERT_TRUE(kept.ok()) << folder << ": " << kept.error();
+      EXPECT_EQ(kept.value(), c.kept ? std::optional(folder + "/" + *c.kept) : std::nullopt) << folder;
+    } else {
+      ASSERT_FALSE(kept.ok()) << folder;
+      EXPECT_EQ(kept.error(), "failed to rename file at path: " + (res() / folder / "viewer.sav").string() +
+                                  " to path: " + (res() / folder / c.refusedAt).string() +
+                                  " with error: " + c.error);
+    }
+    std::vector<std::string> after = c.after;
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(entriesIn(res() / folder), after) << folder;
+  }
+  EXPECT_EQ(testing_support::readText(temp.path() / "outside.sav"), "outside");
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ TEST(SwappedFolder, NothingIsServedFromOutsideNorWrittenThere) {
     const std::vector<std::uint8_t> text{'w'};
     for (int i = 0; i < writes; ++i) {
       if (files.write("sub/w.txt", res, everything, text)) ++written;
-      files.rename("sub/w.txt", "sub/w.bak", res, everything);
+      // There and back, so the names stay free for the next pass.
+      files.keepAside("sub/w.txt", "sub/w.bak", res, everything);
+      files.keepAside("sub/w.bak", "sub/w.txt", res, everything);
     }
   });
   for (std::thread& worker : workers) worker.join();

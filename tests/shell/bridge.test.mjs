@@ -60,7 +60,7 @@ test("every bridge operation answers through the real call channel, refusals wit
     assert.match(r.readMissing.error, /missing\.sav/);
     assert.match(r.readParent.error, /\.\./);
     assert.equal(r.readOutside.error, "forbidden path: /etc/hostname");
-    assert.deepEqual(r.keepAside, { ok: null });
+    assert.deepEqual(r.keepAside, { ok: "viewer.sav.bak" });
     assert.equal(readFileSync(join(app.dir, "viewer.sav.bak"), "utf8"), '{"soundMode":1}');
     assert.equal(existsSync(join(app.dir, "viewer.sav")), false);
     assert.deepEqual(r.writeText, { ok: null });

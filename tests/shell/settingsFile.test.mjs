@@ -171,7 +171,7 @@ test("saves cut short by kill -9 leave the record whole, and the next start remo
       assert.equal(savedSettings(app).soundMode, 2, "the record is never cut short");
     }
     // A kill may miss the moment between the temporary file and its rename: plant one as it would stay.
-    writeFileSync(join(app.dir, "viewer.sav.viewer-tmp"), '{"soundMode":');
+    writeFileSync(join(app.dir, "viewer.sav.0123456789abcdef.viewer-tmp"), '{"soundMode":');
     const stored = readFileSync(savePath(app));
     const storedTime = statSync(savePath(app)).mtimeMs;
 

@@ -107,13 +107,14 @@ CallResult writeResourceText(const Call& call, const OperationEnv& env) {
   return nothing();
 }
 
-// The page keeps an unusable settings file aside with it. Both paths are checked like any file path.
-CallResult renameResourceFile(const Call& call, const OperationEnv& env) {
+// The page keeps an unusable settings file aside with it, never in place of one kept before. Both paths
+// are checked like any file path. Answers the name taken, or null when there was nothing to keep.
+CallResult keepResourceFileAside(const Call& call, const OperationEnv& env) {
   std::string from = TRY(stringArgument(call.args, "from"));
   std::string to = TRY(stringArgument(call.args, "to"));
   FileTarget target = TRY(fileTarget(call.args.value("options", nlohmann::json()), env));
-  TRY(env.files.rename(from, to, target.base, target.scope));
-  return nothing();
+  std::optional<std::string> kept = TRY(env.files.keepAside(from, to, target.base, target.scope));
+  return CallValue{kept ? nlohmann::json(*kept) : nlohmann::json(nullptr), std::nullopt};
 }
 
 CallResult windowOuterSize(const Call& call, const OperationEnv& env) {
@@ -166,7 +167,7 @@ constexpr Operation operations[] = {
     {"resolvePath", builtIn, false, resolvePathSegments},
     {"readResourceText", fileAccessExtension, true, readResourceText},
     {"writeResourceText", fileAccessExtension, true, writeResourceText},
-    {"renameResourceFile", fileAccessExtension, true, renameResourceFile},
+    {"keepResourceFileAside", fileAccessExtension, true, keepResourceFileAside},
     {"windowOuterSize", builtIn, false, windowOuterSize},
     {"windowScaleFactor", builtIn, false, windowScaleFactor},
     {"setWindowTitle", builtIn, false, setWindowTitle},

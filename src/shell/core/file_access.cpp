@@ -3,9 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <variant>
 
 #include "shell/core/access_check.h"
@@ -19,14 +24,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A write's new content lies under the target's name with this ending until it is complete: one
-// fixed name per target, so a write cut short leaves at most one such file, which the next run knows.
+// A write's new content lies under "<target>.<16 hex digits>.viewer-tmp" until it is renamed over the
+// target: a name of its own, so copies of the viewer saving the same file at once never meet, in a form
+// no user's name is likely to take, so the start-up tidy knows what it may remove.
 constexpr std::string_view temporaryEnding = ".viewer-tmp";
+constexpr std::size_t uniqueDigits = 16;
 
-std::string temporaryNameOf(const std::string& name) { return name + std::string(temporaryEnding); }
+// The last suffix a file kept aside may take when its name and the ones before are taken.
+constexpr int maxKeptSuffix = 99;
+
+// A fresh name collides only by chance, or with one a tidy just freed; a few more tries settle it.
+constexpr int temporaryNameAttempts = 8;
 
 bool isTemporaryName(std::string_view name) {
-  return name.size() > temporaryEnding.size() && name.ends_with(temporaryEnding);
+  if (!name.ends_with(temporaryEnding)) return false;
+  name.remove_suffix(temporaryEnding.size());
+  if (name.size() < uniqueDigits + 2) return false;
+  const std::string_view digits = name.substr(name.size() - uniqueDigits);
+  return name[name.size() - uniqueDigits - 1] == '.' &&
+         digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 Error openFailure(const fs::path& path, int code) {
@@ -66,25 +82,99 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-// The new content under the temporary name, flushed, then renamed over the entry: all in the one
-// folder handle, so no swap of a folder on the way can send part of it elsewhere.
+int lockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A write's temporary file, locked as long as it is open: a tidy never removes a file in use.
+struct TemporaryFile {
+  UniqueFd fd;
+  std::string name;
+};
+
+// An empty temporary file for `target` under a fresh name, locked from before it has that name where
+// the file system makes files without one (O_TMPFILE), else from just after it is made. EEXIST when
+// the name is taken; EAGAIN when another copy's tidy removed the file before the lock.
+std::variant<TemporaryFile, int> createTemporary(int at, const std::string& target) {
+  std::uint64_t unique = 0;
+  if (::getrandom(&unique, sizeof unique, 0) != sizeof unique) return errno;
+  char digits[uniqueDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016" PRIx64, unique);
+  std::string name = target + "." + digits + std::string(temporaryEnding);
+
+  UniqueFd unnamed(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (unnamed) {
+    if (int code = lockExclusive(unnamed.get()); code != 0) return code;
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (::linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return TemporaryFile{std::move(unnamed), std::move(name)};
+    }
+    if (errno == EEXIST) return EEXIST;
+  }
+  UniqueFd named(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!named) return errno;
+  struct stat info {};
+  int code = lockExclusive(named.get());
+  if (code == 0 && ::fstat(named.get(), &info) != 0) code = errno;
+  if (code == 0 && info.st_nlink == 0) return EAGAIN;
+  if (code != 0) {
+    ::unlinkat(at, name.c_str(), 0);
+    return code;
+  }
+  return TemporaryFile{std::move(named), std::move(name)};
+}
+
+std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& target) {
+  std::variant<TemporaryFile, int> created = EEXIST;
+  for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+    created = createTemporary(at, target);
+    const int* code = std::get_if<int>(&created);
+    if (!code || (*code != EEXIST && *code != EAGAIN)) break;
+  }
+  return created;
+}
+
+// The new content in a temporary file of its own, flushed, then renamed over the entry: all in the one
+// folder handle, so no swap of a folder on the way can send part of it elsewhere. The file's lock is
+// let go only once it stands under the entry's name.
 int replaceInFolder(const EntryFolder& folder, std::span<const std::uint8_t> contents) {
   const int at = folder.fd.get();
-  const std::string temporary = temporaryNameOf(folder.name);
-  if (::unlinkat(at, temporary.c_str(), 0) != 0 && errno != ENOENT) return errno;
-  UniqueFd file(::openat(at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file) return errno;
-  int code = writeAll(file.get(), contents);
-  if (code == 0 && ::fsync(file.get()) != 0) code = errno;
-  if (code == 0 && ::close(file.release()) != 0) code = errno;
-  if (code == 0 && ::renameat(at, temporary.c_str(), at, folder.name.c_str()) != 0) code = errno;
+  std::variant<TemporaryFile, int> created = temporaryFileFor(at, folder.name);
+  if (const int* code = std::get_if<int>(&created)) return *code;
+  const TemporaryFile& file = std::get<TemporaryFile>(created);
+  int code = writeAll(file.fd.get(), contents);
+  if (code == 0 && ::fsync(file.fd.get()) != 0) code = errno;
+  if (code == 0 && ::renameat(at, file.name.c_str(), at, folder.name.c_str()) != 0) code = errno;
   if (code != 0) {
-    ::unlinkat(at, temporary.c_str(), 0);
+    ::unlinkat(at, file.name.c_str(), 0);
     return code;
   }
   // Some file systems can't flush a folder (EINVAL); the rename stands there all the same.
   if (::fsync(at) != 0 && errno != EINVAL) return errno;
   return 0;
+}
+
+// Removes `name` from `folder` when it is a regular file no write holds: its lock taken, and still
+// under that name once taken (a write that ended meanwhile has moved it onto its target).
+void removeIfAbandoned(int folder, const char* name) {
+  struct stat named {};
+  struct stat opened {};
+  // Anything but a regular file stays unopened: opening a device may act on it.
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  // Open for writing: some file systems (NFS) lock only a file open for writing.
+  UniqueFd file(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(named, opened)) {
+    ::unlinkat(folder, name, 0);
+  }
 }
 
 }  // namespace
@@ -113,9 +203,8 @@ void ResourceFiles::removeInterruptedWrites() {
     DIR* folder = ::fdopendir(std::get<UniqueFd>(opened).get());
     if (!folder) return;
     std::get<UniqueFd>(opened).release();
-    // Leftovers that can't be removed stay; each write replaces its own before it begins.
     while (const dirent* entry = ::readdir(folder)) {
-      if (isTemporaryName(entry->d_name)) ::unlinkat(::dirfd(folder), entry->d_name, 0);
+      if (isTemporaryName(entry->d_name)) removeIfAbandoned(::dirfd(folder), entry->d_name);
     }
     ::closedir(folder);
   });
@@ -154,23 +243,36 @@ Status ResourceFiles::write(std::string_view path, const std::optional<fs::path>
   return success();
 }
 
-Status ResourceFiles::rename(std::string_view from, std::string_view to,
-                             const std::optional<fs::path>& baseDirectory, const PathScope& scope) {
+Result<std::optional<std::string>> ResourceFiles::keepAside(std::string_view from, std::string_view to,
+                                                            const std::optional<fs::path>& baseDirectory,
+                                                            const PathScope& scope) {
   const ResolvedPathScope anchored = resolvePathScope(scope, root_);
   const fs::path source = TRY(checkPath(from, baseDirectory, anchored));
   const fs::path target = TRY(checkPath(to, baseDirectory, anchored));
   std::unique_lock<std::mutex> turn = takeTurn();
   std::variant<EntryFolder, int> fromFolder = folderOf(*root_, source);
-  if (const int* code = std::get_if<int>(&fromFolder)) return renameFailure(source, target, *code);
+  if (const int* code = std::get_if<int>(&fromFolder)) {
+    if (*code == ENOENT) return std::optional<std::string>();
+    return renameFailure(source, target, *code);
+  }
   std::variant<EntryFolder, int> toFolder = folderOf(*root_, target);
   if (const int* code = std::get_if<int>(&toFolder)) return renameFailure(source, target, *code);
-  // Neither name is followed: a link is moved, or replaced, itself.
+  // Neither name is followed: a link is moved itself, and one in the way is a name taken.
   const EntryFolder& moved = std::get<EntryFolder>(fromFolder);
   const EntryFolder& into = std::get<EntryFolder>(toFolder);
-  if (::renameat(moved.fd.get(), moved.name.c_str(), into.fd.get(), into.name.c_str()) != 0) {
-    return renameFailure(source, target, errno);
+  for (int suffix = 0;; ++suffix) {
+    const std::string ending = suffix == 0 ? "" : "." + std::to_string(suffix);
+    const fs::path kept = target.parent_path() / (into.name + ending);
+    // Each further name is granted as `to` itself is.
+    if (suffix > 0) TRY(checkPath(kept.string(), std::nullopt, anchored));
+    if (::renameat2(moved.fd.get(), moved.name.c_str(), into.fd.get(), kept.filename().c_str(),
+                    RENAME_NOREPLACE) == 0) {
+      return std::optional<std::string>(std::string(to) + ending);
+    }
+    const int code = errno;
+    if (code == ENOENT) return std::optional<std::string>();
+    if (code != EEXIST || suffix == maxKeptSuffix) return renameFailure(source, kept, code);
   }
-  return success();
 }
 
 }  // namespace shell

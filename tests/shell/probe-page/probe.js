@@ -85,7 +85,7 @@ async function probe() {
     ),
     readOutside: await outcome(() => shell.invoke("readResourceText", { path: "/etc/hostname" })),
     keepAside: await outcome(() =>
-      shell.invoke("renameResourceFile", { from: "viewer.sav", to: "viewer.sav.bak", options: resource }),
+      shell.invoke("keepResourceFileAside", { from: "viewer.sav", to: "viewer.sav.bak", options: resource }),
     ),
     writeText: await outcome(() =>
       shell.invoke("writeResourceText", encode("書いた ✓"), writeOptions("written.txt")),
