@@ -75,12 +75,12 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
   const clipPlays = () => window.startedOf("voice").some(({ howl, id }) => howl.playing(id));
   await page.waitForFunction(clipPlays);
-  // Both loops take their first step within a second.
+  // Both loops take their first step; how soon, on a busy machine, is no matter for this test.
   const loopsStarted = () =>
     ["/nawa.ogg", "/kinuzure2.ogg"].every((file) =>
       window.startedOf("se").some(({ howl }) => String(howl._src).endsWith(file)),
     );
-  await page.waitForFunction(loopsStarted, null, { timeout: 1500 });
+  await page.waitForFunction(loopsStarted);
   let heard = await sounds(page);
   assert.equal(heard.filter((sound) => sound.voice).length, 1);
   assert.equal(names(heard)[0], "click");

@@ -150,8 +150,14 @@ describe("view transform", () => {
     const box = await page.locator(".configPanel .infoLine").boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.wheel(0, -100);
-    await page.waitForTimeout(100);
-    assert.deepEqual(await shownView(page), before);
+    // A wheel step over the image after it comes later, so once that one shows, the first has been
+    // taken: the zoom is a single step's.
+    await page.mouse.move(750, 450);
+    await page.mouse.wheel(0, -100);
+    await page.waitForFunction(
+      () => !/scale\(0\.398/.test(document.querySelector(".imageLayer").style.transform),
+    );
+    assertClose((await shownView(page)).zoom, before.zoom * 1.1, "zoom", 1e-5);
     await context.close();
   });
 
@@ -163,7 +169,14 @@ describe("view transform", () => {
     [
       "the next start in a narrower window",
       async (page) => {
-        await page.waitForTimeout(700);
+        // The shown view reaches the stored settings a moment after the last change.
+        await page.waitForFunction((key) => {
+          const stored = JSON.parse(localStorage.getItem("settings"))?.[key]?.view?.zoom;
+          const shown = Number(
+            document.querySelector(".imageLayer").style.transform.match(/scale\(([^)]+)\)/)[1],
+          );
+          return Math.abs(stored - shown) < 1e-5;
+        }, entryKey);
         await page.setViewportSize({ width: 1200, height: 900 });
         await page.reload();
         await page.waitForSelector(`.markPanel:has(.mark.${entryKey})`);
@@ -221,17 +234,20 @@ describe("touch", () => {
   test("a tap shows one burst; the mouse press reported for it is ignored", async () => {
     const { context, page } = await freshViewer(touchOptions);
     await openEntry(page);
+    // The page knows the reported press by the time since the touch ended, and on a busy machine the
+    // browser reports it later than a user's would: the page's clock stands still, its timers run on.
+    await page.clock.setFixedTime(Date.now());
     await page.evaluate(() => {
       window.mousePresses = 0;
       document.querySelector(".inputLayer").addEventListener("mousedown", () => (window.mousePresses += 1));
-      window.effectCounts = [];
-      new MutationObserver(() =>
-        window.effectCounts.push(document.querySelectorAll(".effectLayer > img").length),
-      ).observe(document.querySelector(".effectLayer"), { childList: true });
+      window.effectsMade = 0;
+      new MutationObserver((records) => {
+        for (const record of records) window.effectsMade += record.addedNodes.length;
+      }).observe(document.querySelector(".effectLayer"), { childList: true });
     });
     await page.touchscreen.tap(400, 600);
     await page.waitForFunction(() => window.mousePresses > 0);
-    assert.equal(Math.max(...(await page.evaluate(() => window.effectCounts))), 7);
+    assert.equal(await page.evaluate(() => window.effectsMade), 7);
     await context.close();
   });
 
@@ -290,13 +306,18 @@ describe("the right button", () => {
 });
 
 describe("click effects", () => {
-  // Every frame: the effect images there are, each with its source, box centre, width and opacity.
+  // The effect images there are, each with its source, box centre, width and opacity: after each change of
+  // the layer (every image it gains or loses shows in a sample of its own, however late the frames come)
+  // and at each frame, from before the presses until the layer is empty again.
   async function sampleEffects(page, presses) {
     await page.evaluate(() => {
-      window.frames = [];
+      window.samples = [];
+      window.effectsSeen = false;
+      const layer = document.querySelector(".effectLayer");
       const sample = () => {
-        window.frames.push(
-          Array.from(document.querySelectorAll(".effectLayer > img"), (image) => {
+        window.effectsSeen ||= layer.childElementCount > 0;
+        window.samples.push(
+          Array.from(layer.children, (image) => {
             const box = image.getBoundingClientRect();
             return {
               name: image.getAttribute("src"),
@@ -307,13 +328,20 @@ describe("click effects", () => {
             };
           }),
         );
-        if (window.frames.length < 90) requestAnimationFrame(sample);
       };
-      requestAnimationFrame(sample);
+      new MutationObserver(sample).observe(layer, { childList: true });
+      const everyFrame = () => {
+        if (window.effectsSeen && layer.childElementCount === 0) return;
+        sample();
+        requestAnimationFrame(everyFrame);
+      };
+      requestAnimationFrame(everyFrame);
     });
     await presses();
-    await page.waitForFunction(() => window.frames.length >= 90, null, { timeout: 5000 });
-    return page.evaluate(() => window.frames);
+    await page.waitForFunction(
+      () => window.effectsSeen && document.querySelector(".effectLayer").childElementCount === 0,
+    );
+    return page.evaluate(() => window.samples);
   }
 
   test("a press shows seven images on the point, which grow, fade and are gone after their time", async () => {
@@ -342,14 +370,13 @@ describe("click effects", () => {
         { once: true },
       );
     });
-    const frames = await sampleEffects(page, async () => {
+    const samples = await sampleEffects(page, async () => {
       await page.mouse.move(400, 600);
       await page.mouse.down();
       await page.mouse.up();
     });
-    const counts = frames.map((images) => images.length);
-    assert.equal(Math.max(...counts), 7);
-    assert.equal(counts.at(-1), 0);
+    // The wait for the empty layer is the check that they are gone.
+    assert.equal(Math.max(...samples.map((images) => images.length)), 7);
 
     const transitions = await page.evaluate(() => window.transitions);
     // Without a rendered start state there would be no transition at all.
@@ -379,8 +406,9 @@ describe("click effects", () => {
       assert.ok(star.some((animation) => animation.property === "transform" && animation.duration === 400));
     }
 
-    const circles = frames.flat().filter((image) => image.name.endsWith("ce_circle.png"));
-    const stars = frames.flat().filter((image) => image.name.endsWith("ce_star.png"));
+    const circles = samples.flat().filter((image) => image.name.endsWith("ce_circle.png"));
+    const stars = samples.flat().filter((image) => image.name.endsWith("ce_star.png"));
+    assert.ok(circles.length > 0 && stars.length > 0, "circle and stars sampled");
     for (const circle of circles) {
       assert.ok(
         Math.abs(circle.x - 400) < 1 && Math.abs(circle.y - 600) < 1,
@@ -394,7 +422,7 @@ describe("click effects", () => {
     for (const star of stars) assert.ok(Math.hypot(star.x - 400, star.y - 600) < 61, "star within 60 px");
     // The circle and the second image last 0.2 s, the stars 0.4 s.
     assert.ok(
-      frames.some(
+      samples.some(
         (images) => images.length === 5 && images.every((image) => image.name.endsWith("ce_star.png")),
       ),
     );
@@ -404,11 +432,17 @@ describe("click effects", () => {
   test("a press on a running effect reaches the image below it", async () => {
     const { context, page } = await freshViewer();
     await openEntry(page);
-    const frames = await sampleEffects(page, async () => {
-      await page.mouse.click(400, 600);
-      await page.mouse.click(400, 600);
-    });
-    assert.equal(Math.max(...frames.map((images) => images.length)), 14);
+    // Both presses go out at once, so the second lands while the first burst runs however busy the
+    // machine: a press after the other waits for the browser's answer to the one before.
+    const cdp = await context.newCDPSession(page);
+    const samples = await sampleEffects(page, () =>
+      Promise.all(
+        ["mousePressed", "mouseReleased", "mousePressed", "mouseReleased"].map((type) =>
+          cdp.send("Input.dispatchMouseEvent", { type, x: 400, y: 600, button: "left", clickCount: 1 }),
+        ),
+      ),
+    );
+    assert.equal(Math.max(...samples.map((images) => images.length)), 14);
     await context.close();
   });
 });
@@ -423,7 +457,9 @@ describe("fullscreen", () => {
     test(`${name} ${toggles ? "toggles" : "does not toggle"} fullscreen`, async () => {
       const { context, page } = await freshViewer();
       for (const key of keys) await page.keyboard.press(key);
-      await page.waitForTimeout(300);
+      if (toggles) await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+      // Nothing in the page tells when a request it did not make would have come: this wait stays.
+      else await page.waitForTimeout(300);
       assert.equal(
         await page.evaluate(() => document.fullscreenElement === document.documentElement),
         toggles,

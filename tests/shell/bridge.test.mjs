@@ -48,7 +48,9 @@ test("every bridge operation answers through the real call channel, refusals wit
   try {
     const probe = launch(join(app.dir, "bridge_probe"), xvfb.display, app.env);
     const resultsFile = join(app.dir, "probe-results.json");
-    await waitFor("the probe's results", () => existsSync(resultsFile));
+    // Its large reads and writes go through the call channel as text: with both suites starting on a
+    // busy machine, that alone has taken longer than the usual limit.
+    await waitFor("the probe's results", () => existsSync(resultsFile), 300_000);
     const r = JSON.parse(readFileSync(resultsFile, "utf8"));
 
     assert.equal(r.label, "main");

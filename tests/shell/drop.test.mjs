@@ -27,14 +27,15 @@ after(() => xvfb.stop());
 
 const [firstKey] = Object.keys(catalog);
 
-// The window's pixels once two readings in a row agree, less a strip by its right edge: the overlay
-// scrollbar shows there for a while after the pointer passes, and its repaint can shift the smoothing
-// of the panels' corners next to it.
+// The window's pixels less a strip by its right edge: the overlay scrollbar shows there for a while after
+// the pointer passes, and its repaint can shift the smoothing of the panels' corners next to it.
+const comparedArea = (window) => ({ x: 0, y: 0, width: window.width - 32, height: window.height });
+
+// The pixels once two readings in a row agree.
 async function settledPixels(window) {
-  const area = { x: 0, y: 0, width: window.width - 32, height: window.height };
   let last;
   return waitFor("the window at rest", async () => {
-    const next = await windowPixels(xvfb.display, window.id, area);
+    const next = await windowPixels(xvfb.display, window.id, comparedArea(window));
     const settled = last?.equals(next) ? next : null;
     last = next;
     return settled;
@@ -51,6 +52,8 @@ for (const { dropped, uri } of drops) {
   test(`${dropped} dropped on the window leaves the selection screen as it was, and an entry still opens`, async () => {
     const app = copyApp();
     try {
+      // A pointer that never was over the window leaves no hover in the picture taken before the drop.
+      await xdotool(xvfb.display, "mousemove", String(outside.x), String(outside.y));
       const viewer = launch(join(app.dir, "viewer"), xvfb.display);
       const window = await shownWindow(xvfb.display, viewer.child.pid);
       await panelShown(xvfb.display, window.id);
@@ -61,10 +64,11 @@ for (const { dropped, uri } of drops) {
         y: Math.trunc(window.height / 2),
       });
       assert.ok(taken, "the window takes the drop");
+      // The drop leaves the pointer over a panel, and the hover it gets there goes only once the page
+      // has taken the pointer's leaving and repainted: until then the window may show it however still.
       await xdotool(xvfb.display, "mousemove", String(outside.x), String(outside.y));
-      assert.ok(
-        (await settledPixels(window)).equals(before),
-        "the window shows what it showed before the drop",
+      await waitFor("the window to show what it showed before the drop", async () =>
+        (await windowPixels(xvfb.display, window.id, comparedArea(window))).equals(before),
       );
 
       await clickFirstPanel(xvfb.display, window.id);

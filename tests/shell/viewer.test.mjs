@@ -106,7 +106,8 @@ test("the save button writes the composed picture where the native save dialog s
     const dialog = await waitFor("the save dialog", async () =>
       (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped && w.id !== window.id),
     );
-    await xdotool(xvfb.display, "windowfocus", dialog.id, "sleep", "0.3", "key", "Return");
+    // The key goes to the dialog once it has the focus, not after some time.
+    await xdotool(xvfb.display, "windowfocus", "--sync", dialog.id, "key", "Return");
 
     const saved = join(home, `${key}.png`);
     await waitFor("the exported file", () => existsSync(saved) && statSync(saved).size > 0);
