@@ -25,7 +25,6 @@ import {
   sleep,
   startXvfb,
   waitFor,
-  windowsOf,
 } from "./harness.mjs";
 
 let xvfb;
@@ -131,12 +130,7 @@ test("a settings file too large to read is kept aside whole and start-up goes on
     const huge = randomBytes(64 * 1024 * 1024);
     writeFileSync(savePath(app), huge);
     const viewer = launch(join(app.dir, "viewer"), xvfb.display);
-    // A start that reads the whole file takes minutes; one that refuses it, a few seconds.
-    const window = await waitFor(
-      "the shown window",
-      async () => (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped),
-      20000,
-    );
+    const window = await shownWindow(xvfb.display, viewer.child.pid);
 
     await newRecordSaved(app);
     assert.deepEqual(Object.keys(savedSettings(app)), [
