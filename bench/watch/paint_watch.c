@@ -8,6 +8,10 @@
 // the program started. Without a REFERENCE file it takes the program's final picture: the one showing
 // once the window has been up for a while and unchanged for two seconds, refused if it is one colour;
 // it writes that as REFERENCE and reports when it first showed. The program is left running.
+//
+// It refuses to start while a window is shown: a new window keeps the pixels under it until its program
+// draws, so another program's window would pass for a painted one. With PAINT_WATCH_FRAMES=DIR it also
+// writes each picture that differs from the one before as DIR/MS.raw (slower; for looking, not timing).
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,6 +53,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(ignoreErrors);
+  if (shownWindow(display, -1) != 0) {
+    fprintf(stderr, "paint_watch: a window is already shown on the screen\n");
+    return 1;
+  }
+  const char* framesDir = getenv("PAINT_WATCH_FRAMES");
+  Picture previous = {0};
   Picture reference = {0}, current = {0}, candidate = {0};
   const int haveReference = readPicture(referenceFile, &reference);
 
@@ -75,6 +85,12 @@ int main(int argc, char** argv) {
     }
     double seen = nowMs() - start;
     if (!capture(display, window, &current)) continue;
+    if (framesDir && (previous.pixels == NULL || !matches(&current, &previous))) {
+      char file[4096];
+      snprintf(file, sizeof file, "%s/%07.1f.raw", framesDir, seen);
+      writePicture(file, &current);
+      copyPicture(&previous, &current);
+    }
     if (!painted && !isBlank(&current)) report("nonblank", seen), painted = 1;
     if (haveReference) {
       if (!matches(&current, &reference)) continue;

@@ -37,7 +37,7 @@ Window shownWindow(Display* display, long pid) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
     if (attributes.map_state != IsViewable || attributes.class != InputOutput) continue;
-    if (windowPid(display, children[i]) != pid) continue;
+    if (pid != -1 && windowPid(display, children[i]) != pid) continue;
     unsigned int area = (unsigned int)(attributes.width * attributes.height);
     if (area > bestArea) bestArea = area, best = children[i];
   }
@@ -65,6 +65,14 @@ int capture(Display* display, Window window, Picture* picture) {
   }
   XDestroyImage(image);
   return 1;
+}
+
+void copyPicture(Picture* to, const Picture* from) {
+  size_t bytes = (size_t)from->width * from->height * 4;
+  to->width = from->width;
+  to->height = from->height;
+  to->pixels = realloc(to->pixels, bytes);
+  memcpy(to->pixels, from->pixels, bytes);
 }
 
 static int channelsClose(uint32_t a, uint32_t b) {

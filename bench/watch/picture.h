@@ -9,10 +9,11 @@ typedef struct {
   uint32_t* pixels;  // 0xRRGGBB
 } Picture;
 
-// The largest viewable drawable top-level window of the process, or 0.
+// The largest viewable drawable top-level window of the process (of any process for -1), or 0.
 Window shownWindow(Display* display, long pid);
 
 int capture(Display* display, Window window, Picture* picture);
+void copyPicture(Picture* to, const Picture* from);
 
 // Close enough to be the same screen: antialiasing may differ, never a thumbnail.
 int matches(const Picture* a, const Picture* b);
