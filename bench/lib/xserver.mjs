@@ -2,26 +2,14 @@
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
+import { startXvfb as startTestXvfb } from "../../tests/shell/harness.mjs";
 import { stopTree } from "./processTree.mjs";
 
 export { sleep } from "../../tests/shell/harness.mjs";
 
 // With -noreset the server keeps its state when its last client leaves: otherwise it resets between
 // two launches, and the reset puts the pointer back in the middle of the screen, over the windows.
-export async function startXvfb(screen = "1920x1080x24") {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", () => reject(new Error("Xvfb ended before it was ready")));
-  });
-  return { display, stop: () => server.kill("SIGTERM") };
-}
+export const startXvfb = (screen) => startTestXvfb(screen, ["-noreset"]);
 
 // Starts `command` through paint_watch and resolves once its window matches `reference` (or, without
 // a reference file yet, once its final picture has been written there).

@@ -25,8 +25,8 @@ export async function waitFor(what, probe, timeoutMs = 60000) {
 }
 
 // An X server of our own on a free display number, stopped by its process id.
-export async function startXvfb(screen = "1920x1080x24") {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
+export async function startXvfb(screen = "1920x1080x24", options = []) {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", ...options], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
   const display = await new Promise((resolve, reject) => {
