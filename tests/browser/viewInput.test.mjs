@@ -147,6 +147,7 @@ describe("view transform", () => {
     const { context, page } = await freshViewer();
     await openEntry(page);
     const before = await shownView(page);
+    const transformBefore = await page.evaluate(() => document.querySelector(".imageLayer").style.transform);
     const box = await page.locator(".configPanel .infoLine").boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.wheel(0, -100);
@@ -155,7 +156,8 @@ describe("view transform", () => {
     await page.mouse.move(750, 450);
     await page.mouse.wheel(0, -100);
     await page.waitForFunction(
-      () => !/scale\(0\.398/.test(document.querySelector(".imageLayer").style.transform),
+      (shown) => document.querySelector(".imageLayer").style.transform !== shown,
+      transformBefore,
     );
     assertClose((await shownView(page)).zoom, before.zoom * 1.1, "zoom", 1e-5);
     await context.close();
