@@ -8,7 +8,8 @@ const viewer = serveViewer();
 
 // Records every sound the page starts, in order, as its Howl and the sound's id, whether a Howl plays one
 // sound or many. A sound that howler held back until its file loaded is played again under its id, so
-// each id counts once.
+// each id counts once. `played` stays set from howler's "play" event on: a clip may be over before a
+// busy machine looks at it again.
 async function recordSounds(page) {
   await page.evaluate(() => {
     window.startedSounds = [];
@@ -16,7 +17,9 @@ async function recordSounds(page) {
     Howl.prototype.play = function (...args) {
       const id = play.apply(this, args);
       if (!window.startedSounds.some((sound) => sound.howl === this && sound.id === id)) {
-        window.startedSounds.push({ howl: this, id });
+        const sound = { howl: this, id, played: false };
+        this.once("play", () => (sound.played = true), id);
+        window.startedSounds.push(sound);
       }
       return id;
     };
@@ -24,12 +27,13 @@ async function recordSounds(page) {
     window.startedOf = (folder) =>
       window.startedSounds.filter(({ howl }) => fileOf(howl).startsWith(folder + "/"));
     window.shownSounds = () =>
-      window.startedSounds.map(({ howl, id }) => ({
+      window.startedSounds.map(({ howl, id, played }) => ({
         name: fileOf(howl)
           .replace(/^.*\//, "")
           .replace(/\.ogg$/, ""),
         voice: fileOf(howl).startsWith("voice/"),
         playing: howl.playing(id),
+        played,
       }));
   });
 }
@@ -73,8 +77,7 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   await recordSounds(page);
   // Its first preset has the ball gag on, so it has voice.
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
-  const clipPlays = () => window.startedOf("voice").some(({ howl, id }) => howl.playing(id));
-  await page.waitForFunction(clipPlays);
+  await page.waitForFunction(() => window.startedOf("voice").some(({ played }) => played));
   // Both loops take their first step; how soon, on a busy machine, is no matter for this test.
   const loopsStarted = () =>
     ["/nawa.ogg", "/kinuzure2.ogg"].every((file) =>
@@ -88,16 +91,12 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   // A press on the image: a click and a new clip that cuts the first.
   const before = heard.length;
   await page.mouse.click(750, 500);
-  // A clip reports playing once howler has loaded it.
   await page.waitForFunction(() => {
     const voices = window.startedOf("voice");
-    return voices.length === 2 && voices[1].howl.playing(voices[1].id);
+    return voices.length === 2 && voices[1].played;
   });
   heard = await sounds(page);
-  assert.deepEqual(
-    heard.filter((sound) => sound.voice).map((sound) => sound.playing),
-    [false, true],
-  );
+  assert.equal(heard.filter((sound) => sound.voice)[0].playing, false);
   assert.ok(names(heard.slice(before)).includes("click"));
 
   // Mode 0: the ambient sounds and the voice fall silent.
@@ -132,10 +131,11 @@ test("in mode 1 the clips follow one another through howler's end events, one at
   await page.locator(".markPanel", { has: page.locator(".mark.r20240130") }).click();
   await page.waitForFunction(() => window.startedOf("voice").length > 0);
   await page.locator(".configPanel .button", { hasText: "連続再生" }).click();
-  // The switch cuts the opening clip; a third clip can only start after the second one has ended.
+  // The switch cuts the opening clip; a third clip can only start after the second one has ended. The
+  // limit only ends a run whose clips stop coming; a busy machine takes its time.
   const seen = await page.evaluate(async () => {
     const voices = () => window.startedOf("voice");
-    const deadline = performance.now() + 15000;
+    const deadline = performance.now() + 60000;
     let mostAtOnce = 0;
     while (voices().length < 3 && performance.now() < deadline) {
       mostAtOnce = Math.max(mostAtOnce, voices().filter(({ howl, id }) => howl.playing(id)).length);
@@ -169,15 +169,28 @@ test("300 variant presses in mode 2 leave howler one idle Howl per file and none
   for (let press = 0; press < 300; press++) {
     await page.mouse.click(scarf.x + scarf.width / 2, scarf.y + scarf.height / 2);
   }
-  await page.waitForFunction(() => window.startedOf("voice").some(({ howl, id }) => howl.playing(id)));
-  const held = await page.evaluate(() => ({
-    howls: Howler._howls.map((howl) => ({ file: String(howl._src), playing: howl.playing() })),
-    clicks: window.shownSounds().filter((sound) => sound.name === "click").length,
-  }));
+  await page.waitForFunction(() => window.startedOf("voice").at(-1)?.played);
+  await page.evaluate(() => {
+    window.howlerHolds = () => ({
+      idle: Howler._howls.filter((howl) => !howl.playing()).map((howl) => String(howl._src)),
+      clicks: window.shownSounds().filter((sound) => sound.name === "click").length,
+    });
+  });
+  // Each sound has a Howl of its own while it plays; each file keeps one more, idle, that holds it loaded.
+  // A sound that has just ended keeps its Howl until howler's "end" event, a task later, lets it go: the
+  // test waits for a moment between such tasks, which a Howl that is never let go keeps from coming.
+  const held = await page
+    .waitForFunction(() => {
+      const holds = window.howlerHolds();
+      return new Set(holds.idle).size === holds.idle.length && holds;
+    })
+    .then(
+      (holds) => holds.jsonValue(),
+      () => page.evaluate(() => window.howlerHolds()),
+    );
   // The entry's panel, the ball gag and the presses.
   assert.equal(held.clicks, 302);
-  // Each sound has a Howl of its own while it plays; each file keeps one more, idle, that holds it loaded.
-  const idle = held.howls.filter((howl) => !howl.playing).map((howl) => howl.file);
+  const { idle } = held;
   assert.equal(new Set(idle).size, idle.length, `idle Howls: ${idle}`);
   assert.ok(idle.length <= files.size, `${idle.length} idle Howls for ${files.size} files`);
   // Sounds of one file still play side by side: five presses in one go switch the scarf on three times.
