@@ -2,14 +2,11 @@
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
-import { startXvfb as startTestXvfb } from "../../tests/shell/harness.mjs";
 import { stopTree } from "./processTree.mjs";
 
-export { sleep } from "../../tests/shell/harness.mjs";
-
-// With -noreset the server keeps its state when its last client leaves: otherwise it resets between
-// two launches, and the reset puts the pointer back in the middle of the screen, over the windows.
-export const startXvfb = (screen) => startTestXvfb(screen, ["-noreset"]);
+// The tests' server keeps its state when its last client leaves: a reset between two launches would put
+// the pointer back in the middle of the screen, over the windows.
+export { sleep, startXvfb } from "../../tests/shell/harness.mjs";
 
 // Starts `command` through paint_watch and resolves once its window matches `reference` (or, without
 // a reference file yet, once its final picture has been written there).

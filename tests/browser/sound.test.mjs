@@ -86,7 +86,8 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   await page.waitForFunction(loopsStarted);
   let heard = await sounds(page);
   assert.equal(heard.filter((sound) => sound.voice).length, 1);
-  assert.equal(names(heard)[0], "click");
+  // The panel's click: whether it starts before the clip is up to which of their files loads first.
+  assert.equal(names(heard).filter((name) => name === "click").length, 1);
 
   // A press on the image: a click and a new clip that cuts the first.
   const before = heard.length;

@@ -24,9 +24,11 @@ export async function waitFor(what, probe, timeoutMs = 60000) {
   }
 }
 
-// An X server of our own on a free display number, stopped by its process id.
-export async function startXvfb(screen = "1920x1080x24", options = []) {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", ...options], {
+// An X server of our own on a free display number, stopped by its process id. Without -noreset the
+// server regenerates whenever its last client leaves, and refuses or resets a client that connects
+// meanwhile: a viewer started just after another one closed could not open its display.
+export async function startXvfb(screen = "1920x1080x24") {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
   const display = await new Promise((resolve, reject) => {
