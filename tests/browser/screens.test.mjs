@@ -225,13 +225,16 @@ describe("view screen", () => {
   test("the composed canvas holds the base image with the layers stacked on it", async () => {
     const { context, page } = await freshViewer();
     await openEntry(page, "r20230214");
-    await page.evaluate(() => (window.shownBefore = document.querySelector(".imageLayer > canvas")));
-    await page.locator(".sidePanel.right").click();
-    await page.locator(".sidePanel.right").click();
-    await page.waitForFunction(() => {
-      const canvas = document.querySelector(".imageLayer > canvas");
-      return canvas !== null && canvas !== window.shownBefore;
-    });
+    // Two steps to the preset with both layers, each awaited: nothing orders two compositions in flight,
+    // so the first one could land last.
+    for (let step = 0; step < 2; step++) {
+      await page.evaluate(() => (window.shownBefore = document.querySelector(".imageLayer > canvas")));
+      await page.locator(".sidePanel.right").click();
+      await page.waitForFunction(() => {
+        const canvas = document.querySelector(".imageLayer > canvas");
+        return canvas !== null && canvas !== window.shownBefore;
+      });
+    }
     // Points where only the top layer (su) lies over the base, and where it lies over the bg layer too.
     const probe = await page.evaluate(async () => {
       async function pixels(src) {
