@@ -1,12 +1,11 @@
 // The composition measurement: the page of bench/composition runs it inside the viewer, in our
 // shell (its result lands in the resource directory) and in Chromium (read from the page).
 import { spawn } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
-import { waitFor } from "../../tests/shell/harness.mjs";
+import { copyApp, waitFor } from "../../tests/shell/harness.mjs";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { launchLimitMs } from "../composition/plan.js";
 import { stopTree, treeRuns } from "./processTree.mjs";
@@ -37,12 +36,9 @@ function launchFigures(result) {
 }
 
 export async function measureShellComposition(appDir, display, environment) {
-  const dir = mkdtempSync(join(tmpdir(), "bench-composition-"));
-  cpSync(appDir, dir, { recursive: true });
-  const resultFile = join(dir, "composition.json");
-  // A fresh start: no result and no settings of an earlier run.
-  for (const stale of [resultFile, join(dir, "viewer.sav")]) rmSync(stale, { force: true });
-  const child = spawn(join(dir, "composition_window"), [], {
+  const app = copyApp(appDir, "composition_window");
+  const resultFile = join(app.dir, "composition.json");
+  const child = spawn(join(app.dir, "composition_window"), [], {
     env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", ...environment },
     stdio: ["ignore", "ignore", "pipe"],
   });
@@ -69,7 +65,7 @@ export async function measureShellComposition(appDir, display, environment) {
     return launchFigures(JSON.parse(readFileSync(resultFile, "utf8")));
   } finally {
     await stopTree(child.pid);
-    rmSync(dir, { recursive: true, force: true });
+    app.remove();
   }
 }
 

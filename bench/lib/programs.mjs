@@ -13,9 +13,10 @@ export const webkitEnvironments = {
 
 const desktop = (display) => ({ DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1" });
 
-// Each launch gets its own copy of the resource directory, so every start finds no viewer.sav.
-export function viewer(display, environment) {
-  const app = copyApp();
+// Each launch gets a resource directory of its own with only the executable and the pictures, so every
+// start finds no viewer.sav.
+export function viewer(display, environment, buildAppDir = undefined) {
+  const app = copyApp(buildAppDir);
   return {
     command: [join(app.dir, "viewer")],
     env: { ...desktop(display), ...environment },

@@ -4,7 +4,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
-import { closeWindow, emptyApp, launch, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+import { bridgeProbe, closeWindow, emptyApp, launch, startXvfb, waitFor, windowsOf } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -14,7 +14,7 @@ after(() => xvfb.stop());
 // that records every address it is asked to open.
 function probeApp() {
   const app = emptyApp();
-  copyFileSync(process.env.BRIDGE_PROBE, join(app.dir, "bridge_probe"));
+  copyFileSync(bridgeProbe, join(app.dir, "bridge_probe"));
   mkdirSync(join(app.dir, "png"), { recursive: true });
   execFileSync("convert", ["-size", "4x3", "xc:#ff0000", `PNG32:${join(app.dir, "png", "a.png")}`]);
   writeFileSync(join(app.dir, "viewer.sav"), '{"soundMode":1}');

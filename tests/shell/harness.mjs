@@ -3,14 +3,20 @@ import { execFile, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
 const run = promisify(execFile);
 
-export const appDir = process.env.VIEWER_APP_DIR;
-export const closeWindowTool = process.env.CLOSE_WINDOW_TOOL;
-export const dragSourceTool = process.env.DRAG_SOURCE_TOOL;
-export const pageSnapshotTool = process.env.PAGE_SNAPSHOT_TOOL;
+// What the build made, as CTest names it; run by hand (`node --test FILE`), the build folder `build`.
+const built = (variable, path) =>
+  process.env[variable] ?? fileURLToPath(new URL(`../../build/${path}`, import.meta.url));
+export const appDir = built("VIEWER_APP_DIR", "app");
+export const closeWindowTool = built("CLOSE_WINDOW_TOOL", "tests/close_window");
+export const dragSourceTool = built("DRAG_SOURCE_TOOL", "tests/drag_source");
+export const pageSnapshotTool = built("PAGE_SNAPSHOT_TOOL", "tests/page_snapshot");
+export const bridgeProbe = built("BRIDGE_PROBE", "tests/bridge_probe");
+export const paintWatchTool = built("PAINT_WATCH_TOOL", "paint_watch");
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -48,10 +54,13 @@ export function emptyApp() {
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
-// A copy of the built resource directory: the executable beside png/ and viewerData/.
-export function copyApp() {
+// A resource directory laid out from a build's: its executable beside png/ and viewerData/, and
+// nothing else, so no run starts from the viewer.sav or the kept files a user left there.
+export function copyApp(from = appDir, executable = "viewer") {
   const app = emptyApp();
-  cpSync(appDir, app.dir, { recursive: true });
+  for (const name of [executable, "png", "viewerData"]) {
+    cpSync(join(from, name), join(app.dir, name), { recursive: true });
+  }
   return app;
 }
 

@@ -1,0 +1,47 @@
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { after, before, test } from "node:test";
+import { join } from "node:path";
+
+import { catalog } from "../../page/catalog/catalogTables.js";
+import { closeWindow, copyApp, launch, savedSettings, shownWindow, startXvfb, waitFor } from "./harness.mjs";
+
+let xvfb;
+before(async () => (xvfb = await startXvfb()));
+after(() => xvfb.stop());
+
+const [firstKey] = Object.keys(catalog);
+
+// What a user leaves in the build's resource directory after running the viewer from it: a record with
+// an entry zoomed in and an odd window size, a file kept aside, and a file of their own.
+const userFiles = {
+  "viewer.sav": JSON.stringify({
+    soundMode: 0,
+    [firstKey]: { view: { x: -120, y: -80, zoom: 2.5, viewX: 1502, viewY: 903 }, viewCount: 7 },
+    width: 1502,
+    height: 903,
+  }),
+  "viewer.sav.bak": '{"soundMode":',
+  "notes.txt": "mine",
+};
+
+test("a run starts from the build's executable and pictures alone, and leaves the user's files as they are", async () => {
+  const build = copyApp();
+  for (const [name, text] of Object.entries(userFiles)) writeFileSync(join(build.dir, name), text);
+  const app = copyApp(build.dir);
+  try {
+    assert.deepEqual(readdirSync(app.dir).sort(), ["png", "viewer", "viewerData"]);
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+    const window = await shownWindow(xvfb.display, viewer.child.pid);
+    const saved = await waitFor("the new record", () => savedSettings(app));
+    assert.equal(saved.soundMode, 2);
+    assert.deepEqual(saved[firstKey].view, { x: 0, y: 0, zoom: 0 });
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await viewer.exited).code, 0);
+    for (const [name, text] of Object.entries(userFiles))
+      assert.equal(readFileSync(join(build.dir, name), "utf8"), text);
+  } finally {
+    app.remove();
+    build.remove();
+  }
+});
