@@ -1,11 +1,12 @@
 # The shell's native targets, shared by the viewer's build and the benchmark's: the generator of the
-# embedded files, the injected scripts, and the libraries of the shell. REPO is the repository's root.
+# embedded files, the injected scripts, the libraries of the shell, and the watcher of its window. REPO is the repository's root.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gio-unix-2.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(nlohmann_json REQUIRED)
 
 set(GENERATED ${CMAKE_BINARY_DIR}/generated)
@@ -49,3 +50,7 @@ target_link_libraries(shell_gtk PUBLIC shell_core PkgConfig::WEBKIT PkgConfig::E
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${REPO}/src/lib/*.cpp)
 add_library(app STATIC ${APP_SOURCES} ${GENERATED}/window_icon.cpp ${GENERATED}/link_router_script.cpp)
 target_link_libraries(app PUBLIC shell_gtk)
+
+# --- Watches a window from outside: mapped, then painted as its settled picture ---------------------
+add_executable(paint_watch ${REPO}/tools/paint-watch/paint_watch.c ${REPO}/tools/paint-watch/picture.c)
+target_link_libraries(paint_watch PRIVATE PkgConfig::X11)

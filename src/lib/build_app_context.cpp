@@ -26,7 +26,8 @@ WindowSpec mainWindowSpec() {
   spec.title = "viewer";
   spec.width = 1500;
   spec.height = 900;
-  spec.visible = false;  // the page shows it once its title is set
+  spec.visible = false;              // the page shows it once its title is set
+  spec.backgroundColor = "#ffead8";  // the selection screen's, the first screen the page draws
   return spec;
 }
 

@@ -1,8 +1,19 @@
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
-import { closeWindow, copyApp, launch, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+import {
+  closeWindow,
+  copyApp,
+  launch,
+  paintWatchTool,
+  startXvfb,
+  waitFor,
+  windowInfo,
+  windowsOf,
+} from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -37,3 +48,45 @@ test("without a display the process ends with 101 and one line on standard error
     app.remove();
   }
 });
+
+// Until the page's first frame the web view draws nothing, so the window showed black for up to a
+// second. paint_watch takes the window's picture every few milliseconds from its mapping until the
+// selection screen has settled, and counts the ones that are mostly black.
+const renderers = [
+  { name: "WebKit's default renderer", env: {} },
+  { name: "software rendering", env: { GDK_GL: "disable", WEBKIT_DISABLE_DMABUF_RENDERER: "1" } },
+];
+
+for (const { name, env } of renderers) {
+  test(`with ${name} no picture of the window is mostly black from its mapping to the selection screen`, async () => {
+    const app = copyApp();
+    const screen = await startXvfb();
+    const watcher = spawn(
+      paintWatchTool,
+      [join(app.dir, "settled.raw"), "120000", "--", join(app.dir, "viewer")],
+      {
+        env: { ...process.env, DISPLAY: screen.display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", ...env },
+        stdio: ["ignore", "pipe", "pipe"],
+      },
+    );
+    let said = "";
+    watcher.stdout.on("data", (chunk) => (said += chunk));
+    try {
+      const [code] = await once(watcher, "exit");
+      const seen = Object.fromEntries(
+        said
+          .trim()
+          .split("\n")
+          .map((line) => [line.split(" ")[0], line.split(" ")]),
+      );
+      assert.equal(code, 0, said);
+      assert.deepEqual(seen.dark, ["dark", "0"], said);
+      const [, , window] = seen.mapped;
+      await closeWindow(screen.display, window);
+      await waitFor("the window to close", async () => (await windowInfo(screen.display, window)) === null);
+    } finally {
+      screen.stop();
+      app.remove();
+    }
+  });
+}

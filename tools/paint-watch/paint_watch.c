@@ -7,7 +7,9 @@
 // picture matches REFERENCE (a raw picture this tool wrote); times in milliseconds since just before
 // the program started. Without a REFERENCE file it takes the program's final picture: the one showing
 // once the window has been up for a while and unchanged for two seconds, refused if it is one colour;
-// it writes that as REFERENCE and reports when it first showed. The program is left running.
+// it writes that as REFERENCE and reports when it first showed. Just before "painted" it prints
+// "dark N": how many of the pictures it took since the mapping were mostly black. The program is left
+// running.
 //
 // It refuses to start while a window is shown: a new window keeps the pixels under it until its program
 // draws, so another program's window would pass for a painted one. With PAINT_WATCH_FRAMES=DIR it also
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
 
   Window window = 0;
   double mappedMs = 0, candidateMs = 0;
-  int painted = 0;
+  int painted = 0, darkPictures = 0;
   while (nowMs() - start < timeoutMs) {
     usleep(pollMicroseconds);
     if (window == 0) {
@@ -92,8 +94,10 @@ int main(int argc, char** argv) {
       copyPicture(&previous, &current);
     }
     if (!painted && !isBlank(&current)) report("nonblank", seen), painted = 1;
+    darkPictures += isMostlyDark(&current);
     if (haveReference) {
       if (!matches(&current, &reference)) continue;
+      printf("dark %d\n", darkPictures);
       report("painted", seen);
       return 0;
     }
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "paint_watch: cannot write %s\n", referenceFile);
         return 1;
       }
+      printf("dark %d\n", darkPictures);
       report("painted", candidateMs);
       return 0;
     }

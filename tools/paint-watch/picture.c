@@ -101,6 +101,12 @@ int isBlank(const Picture* picture) {
   return differing <= paintedPixels;
 }
 
+int isMostlyDark(const Picture* picture) {
+  size_t total = (size_t)picture->width * picture->height, dark = 0;
+  for (size_t i = 0; i < total; ++i) dark += channelsClose(picture->pixels[i], 0);
+  return dark * 2 > total;
+}
+
 int readPicture(const char* file, Picture* picture) {
   FILE* in = fopen(file, "rb");
   if (in == NULL) return 0;

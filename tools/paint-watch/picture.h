@@ -21,5 +21,8 @@ int matches(const Picture* a, const Picture* b);
 // One colour all over: a mapped window with nothing painted in it yet.
 int isBlank(const Picture* picture);
 
+// More than half of it black or nearly: what a window shows before anything of its own is drawn.
+int isMostlyDark(const Picture* picture);
+
 int readPicture(const char* file, Picture* picture);
 int writePicture(const char* file, const Picture* picture);

@@ -34,6 +34,9 @@ struct WindowSpec {
   bool scriptingDisabled = false;
   bool useHttpsScheme = false;
   bool generalAutofillEnabled = true;
+  // What the window shows from the moment it is mapped until the page's first frame: a CSS colour, or
+  // empty for the theme's background.
+  std::string backgroundColor;
 };
 
 struct ShellConfig {

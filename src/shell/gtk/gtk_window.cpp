@@ -41,6 +41,25 @@ void injectScript(WebKitUserContentManager* content, const std::string& source) 
   webkit_user_script_unref(script);
 }
 
+// The web view draws nothing until the page's first frame after the window is mapped, which can take
+// a second on a busy machine. The X server paints the window's own background at map, before any
+// frame of ours, and GTK paints the window's style behind the empty web view; both get the colour, so
+// neither shows black or the theme's grey meanwhile.
+void paintBackground(GtkWindow* window, const std::string& color) {
+  GdkRGBA rgba;
+  if (color.empty() || !gdk_rgba_parse(&rgba, color.c_str())) return;
+  // Deprecated for drawing, yet the only GDK call that sets what the server shows before the first frame.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window)), &rgba);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
+  g_autofree char* parsed = gdk_rgba_to_string(&rgba);
+  const std::string css = std::string("window { background-color: ") + parsed + "; }";
+  gtk_css_provider_load_from_data(style, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 std::string pageUrl(const std::string& url) {
   if (url.find("://") != std::string::npos) return url;
   return std::string(pageOrigin) + "/" + url;
@@ -81,10 +100,9 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   gtk_widget_show(GTK_WIDGET(shellWindow->webView));
   // Keys go to the page from the moment the window shows.
   if (spec.focus) gtk_widget_grab_focus(GTK_WIDGET(shellWindow->webView));
-  if (spec.visible)
-    gtk_widget_show(GTK_WIDGET(shellWindow->window));
-  else
-    gtk_widget_realize(GTK_WIDGET(shellWindow->window));
+  gtk_widget_realize(GTK_WIDGET(shellWindow->window));
+  paintBackground(shellWindow->window, spec.backgroundColor);
+  if (spec.visible) gtk_widget_show(GTK_WIDGET(shellWindow->window));
   return shellWindow;
 }
 
