@@ -1,6 +1,10 @@
-// Runs every measurement side by side with its baseline, prints the table, writes RESULTS.md and the plot.
+// Runs every measurement side by side with its baseline, prints the table, and writes RESULTS.md and
+// the plot into BENCH_BUILD_DIR; bench/RESULTS.md changes only when someone copies them there.
 //
 //   node bench/suite.mjs BENCH_BUILD_DIR [RUNS]
+//
+// With VIEWER_BEFORE_DIR naming the resource directory of another build (an earlier commit's, say), its
+// viewer starts in turn with this one and the start-up rows compare the two.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
@@ -21,6 +25,7 @@ const repo = join(here, "..");
 const [benchBuild, runsText = "3"] = process.argv.slice(2);
 const runs = Number(runsText);
 const appDir = process.env.VIEWER_APP_DIR;
+const viewerBeforeDir = process.env.VIEWER_BEFORE_DIR;
 
 function assetRows() {
   console.error("asset serving …");
@@ -117,6 +122,9 @@ function launchPrograms(scale) {
       environments.flatMap(([name, environment]) => [
         [`viewer (${name})`, () => viewer(display, environment)],
         [`floor (${name})`, () => floorWindow(floorExecutable(), display, environment)],
+        ...(viewerBeforeDir
+          ? [[`viewer before (${name})`, () => viewer(display, environment, viewerBeforeDir)]]
+          : []),
       ]),
     ),
     chromium: () => chromium(url, display, scale),
@@ -124,12 +132,32 @@ function launchPrograms(scale) {
 }
 
 function startupRows(samples, scaleLabel) {
-  const row = (figure, field, program, baseline, target) =>
-    pairedRow(samples, { figure: `${figure}${scaleLabel}`, unit: "ms", field, program, baseline, target });
+  const row = (figure, field, program, baseline, target, unit = "ms") =>
+    pairedRow(samples, { figure: `${figure}${scaleLabel}`, unit, field, program, baseline, target });
   return Object.keys(webkitEnvironments).flatMap((name) => [
     row("start-up to the complete selection screen", "startupMs", `viewer (${name})`, `floor (${name})`, 1.6),
     row("start-up to the complete selection screen", "startupMs", `viewer (${name})`, "chromium", 1),
+    ...(viewerBeforeDir
+      ? [
+          row(
+            "start-up to the complete selection screen",
+            "startupMs",
+            `viewer (${name})`,
+            `viewer before (${name})`,
+            1,
+          ),
+        ]
+      : []),
     row("start-up to the first non-blank frame", "nonblankMs", `viewer (${name})`, `floor (${name})`),
+    // How many pictures the watcher took between the mapping and the complete screen were mostly
+    // black: a count to read, not a ratio (the floor's is often 0).
+    {
+      figure: `mostly black pictures before the complete screen${scaleLabel}`,
+      program: `viewer (${name})`,
+      unit: "pictures",
+      value: summary(samples[`viewer (${name})`].map((sample) => sample.darkPictures)),
+      baseline: "",
+    },
   ]);
 }
 
@@ -215,10 +243,10 @@ const rows = [
   ...(await doubleScaleRows()),
 ];
 printTable(rows);
-plotRatios(rows, join(benchBuild, "ratios.dat"), join(here, "ratios.png"));
+plotRatios(rows, join(benchBuild, "ratios.dat"), join(benchBuild, "ratios.png"));
 const notes = readFileSync(join(here, "notes.md"), "utf8");
 writeFileSync(
-  join(here, "RESULTS.md"),
+  join(benchBuild, "RESULTS.md"),
   `# Benchmark results
 
 Produced by \`make bench\` (\`bench/run\`). Each figure is measured ${runs} times side by side with its baseline,
@@ -238,4 +266,4 @@ ${markdownTable(rows)}
 
 ${notes}`,
 );
-console.error("wrote bench/RESULTS.md and bench/ratios.png");
+console.error(`wrote ${join(benchBuild, "RESULTS.md")} and ${join(benchBuild, "ratios.png")}`);

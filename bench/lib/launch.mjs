@@ -72,7 +72,11 @@ export async function measureLaunch(display, paintWatch, reference, program, { e
   try {
     const limitMs = isReference ? referenceLimitMs : startLimitMs;
     const seen = await watchStart(paintWatch, reference, program.command, program.env, limitMs);
-    const sample = { startupMs: seen.paintedMs, nonblankMs: seen.nonblankMs };
+    const sample = {
+      startupMs: seen.paintedMs,
+      nonblankMs: seen.nonblankMs,
+      darkPictures: seen.darkPictures,
+    };
     try {
       if (entries) {
         sample.peakPssKb = await peakWhile(seen.pid, () => openEntries(display, seen.window));

@@ -25,7 +25,7 @@ export function tableLines(rows) {
     row.program,
     row.text ?? `${range(row.value, 0)} ${row.unit}`,
     row.baseline,
-    range(row.ratio, 2),
+    row.ratio ? range(row.ratio, 2) : "",
     verdict(row),
   ]);
   return { header, cells };
@@ -48,6 +48,7 @@ export function markdownTable(rows) {
 // One bar per ratio with its min–max as an error bar, and the line of parity.
 export function plotRatios(rows, dataFile, pngFile) {
   const data = rows
+    .filter((row) => row.ratio)
     .map(
       (row, i) =>
         `${i} ${row.ratio.median} ${row.ratio.min} ${row.ratio.max} "${row.figure}: ${row.program} / ${row.baseline}"`,

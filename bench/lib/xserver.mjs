@@ -23,6 +23,7 @@ export function watchStart(paintWatch, reference, command, env, timeoutMs) {
     if (event === "pid") seen.pid = Number(values[0]);
     if (event === "mapped") Object.assign(seen, { mappedMs: Number(values[0]), window: values[1] });
     if (event === "nonblank") seen.nonblankMs = Number(values[0]);
+    if (event === "dark") seen.darkPictures = Number(values[0]);
     if (event === "painted") seen.paintedMs = Number(values[0]);
   });
   return new Promise((resolve, reject) =>
