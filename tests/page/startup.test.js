@@ -233,12 +233,12 @@ describe("external links in shell mode", () => {
     expect(prevented).toBe(expected.length > 0);
   });
 
-  it("lets a refused call end quietly: the click stays prevented and nothing is left unhandled", async () => {
+  it("leaves a refused call uncaught, for the console, with the click still prevented", async () => {
     globalThis.viewerShell = { invoke: async () => Promise.reject(new Error("url not allowed")) };
     document.body.insertAdjacentHTML("beforeend", '<a id="l" href="https://example.org/">x</a>');
     const event = new MouseEvent("click", { bubbles: true, cancelable: true });
     Object.defineProperty(event, "target", { value: document.querySelector("#l") });
-    await expect(openExternalLink(event)).resolves.toBeUndefined();
+    await expect(openExternalLink(event)).rejects.toThrow("url not allowed");
     expect(event.defaultPrevented).toBe(true);
   });
 
