@@ -3,7 +3,8 @@ import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
-import { closeWindow, copyApp, launch, panelShown, shownWindow, startXvfb } from "./harness.mjs";
+import { catalog } from "../../page/catalog/catalogTables.js";
+import { closeWindow, copyApp, launch, panelShown, shownWindow, startXvfb, waitFor } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -16,7 +17,10 @@ function startPageFiles() {
   return ["index.html", ...names].map((name) => `viewer://localhost/${name}`);
 }
 
-test("start-up asks the page server for each file once, the start page's scripts and style sheet too", async () => {
+// The thumbnails the page preloads for the selection screen's panels.
+const thumbnailFiles = Object.keys(catalog).map((key) => `viewer://localhost/thumb/${key}.png`);
+
+test("start-up asks the page server for each file once, the start page's scripts, style sheet and thumbnails too", async () => {
   const app = copyApp();
   try {
     const viewer = launch(join(app.dir, "viewer"), xvfb.display, { G_MESSAGES_DEBUG: "viewer-page" });
@@ -24,7 +28,12 @@ test("start-up asks the page server for each file once, the start page's scripts
     await panelShown(xvfb.display, window.id);
 
     // GLib writes debug messages to standard output.
-    const served = [...viewer.output.stdout.matchAll(/serving (\S+)/g)].map((match) => match[1]);
+    const servedFiles = () => [...viewer.output.stdout.matchAll(/serving (\S+)/g)].map((match) => match[1]);
+    // A preload no image took up by the time the cache model changed would be asked for again.
+    await waitFor("every thumbnail served", () =>
+      thumbnailFiles.every((file) => servedFiles().includes(file)),
+    );
+    const served = servedFiles();
     const files = startPageFiles();
     assert.equal(files.length, 5, "the start page, two libraries, the page script and the style sheet");
     for (const file of files) assert.ok(served.includes(file), `${file} served`);

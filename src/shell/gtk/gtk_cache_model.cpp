@@ -3,8 +3,8 @@
 // the decoded pictures of earlier ones. But while a page loads, the preload scanner fetches its
 // scripts and style sheet ahead of the parser; the document-viewer model keeps no resource without a
 // user, so each of them would be dropped when it arrived and fetched again when the parser reached it.
-// The page's preloads of its thumbnails outlive its load, so the cache keeps all until it has shown its
-// window as well.
+// The page's preloads of its thumbnails are still out when its load finishes, but its load event has
+// already made the images that take them up, so they are kept.
 #include "shell/gtk/gtk_cache_model.h"
 
 #include <algorithm>
@@ -16,20 +16,17 @@ void cacheWhilePagesLoad(ShellState& state) {
 }
 
 void followPageLoads(ShellState& state, WebKitWebView* view) {
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     auto* state = static_cast<ShellState*>(data);
-                     if (event == WEBKIT_LOAD_STARTED) cacheWhilePagesLoad(*state);
-                     if (event == WEBKIT_LOAD_FINISHED) cacheOnlyWhatIsInUse(*state);
-                   }),
-                   &state);
-}
-
-void cacheOnlyWhatIsInUse(ShellState& state) {
-  bool settled = std::ranges::none_of(state.windows, [](const auto& window) {
-    return webkit_web_view_is_loading(window->webView) || !gtk_widget_get_visible(GTK_WIDGET(window->window));
-  });
-  if (settled) webkit_web_context_set_cache_model(state.webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* state = static_cast<ShellState*>(data);
+        if (event == WEBKIT_LOAD_STARTED) cacheWhilePagesLoad(*state);
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        bool loading = std::ranges::any_of(
+            state->windows, [](const auto& window) { return webkit_web_view_is_loading(window->webView); });
+        if (!loading)
+          webkit_web_context_set_cache_model(state->webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+      }),
+      &state);
 }
 
 }  // namespace shell::gtk
