@@ -14,14 +14,31 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "temp_folder.h"
+
+// What the shell's draws from getrandom answer (the test binary is linked with --wrap=getrandom): the
+// real draw, unless a test forces an answer.
+struct RandomDraw {
+  ssize_t result;
+  int error;
+};
+std::optional<RandomDraw> forcedRandomDraw;
+
+extern "C" ssize_t __real_getrandom(void* buffer, size_t length, unsigned int flags);
+extern "C" ssize_t __wrap_getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (!forcedRandomDraw) return __real_getrandom(buffer, length, flags);
+  errno = forcedRandomDraw->error;
+  return forcedRandomDraw->result;
+}
 
 namespace shell {
 namespace {
@@ -179,6 +196,29 @@ TEST_F(FileAccess, RefusedWriteTouchesNoFile) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "forbidden path: " + outside.string());
   EXPECT_FALSE(fs::exists(outside));
+}
+
+// A write's temporary name takes its digits from the system's random source: a draw that fails, or comes
+// back short with no error set, fails the write, which then touches no file.
+TEST_F(FileAccess, AFailedOrShortRandomDrawFailsTheWrite) {
+  temp.write("res/viewer.sav", "old");
+  struct {
+    RandomDraw draw;
+    std::string error;
+  } cases[] = {
+      {{-1, ENOSYS}, "Function not implemented"},
+      {{4, 0}, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    forcedRandomDraw = c.draw;
+    Status status = write("viewer.sav", "new");
+    forcedRandomDraw.reset();
+    ASSERT_FALSE(status.ok()) << c.error;
+    EXPECT_EQ(status.error(),
+              "failed to write file at path: " + (res() / "viewer.sav").string() + " with error: " + c.error);
+  }
+  EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
 
 // A write replaces a link at its path by a regular file and leaves what the link pointed to alone.

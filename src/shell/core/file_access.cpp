@@ -104,7 +104,10 @@ struct TemporaryFile {
 // the name is taken; EAGAIN when another copy's tidy removed the file before the lock.
 std::variant<TemporaryFile, int> createTemporary(int at, const std::string& target) {
   std::uint64_t unique = 0;
-  if (::getrandom(&unique, sizeof unique, 0) != sizeof unique) return errno;
+  const ssize_t drawn = ::getrandom(&unique, sizeof unique, 0);
+  if (drawn < 0) return errno;
+  // A short draw sets no errno: without a code of its own it would read as success.
+  if (drawn != sizeof unique) return EIO;
   char digits[uniqueDigits + 1];
   std::snprintf(digits, sizeof digits, "%016" PRIx64, unique);
   std::string name = target + "." + digits + std::string(temporaryEnding);
