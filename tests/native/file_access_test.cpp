@@ -244,11 +244,25 @@ TEST_F(FileAccess, WriteOverALinkReplacesTheLinkItself) {
   EXPECT_FALSE(fs::exists(temp.path() / "outside/none.sav"));
 }
 
+// Root ignores permission bits; a thread that gives up the override sees them like any user.
+void withoutPermissionOverride(const std::function<void()>& body) {
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    syscall(SYS_capget, &header, data);
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      data[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    syscall(SYS_capset, &header, data);
+    body();
+  }).join();
+}
+
 // Before the first write, what writes cut short left directly in the resource directory goes: only a
 // regular file named as writes name their temporary files, and only when no running write holds it.
 TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
   temp.write("outside/secret.sav", "secret");
-  enum class Kind { file, heldFile, folder, link };
+  enum class Kind { file, heldFile, readOnlyFile, heldReadOnlyFile, othersFile, folder, link };
   struct {
     const char* name;
     Kind kind;
@@ -257,6 +271,10 @@ TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
       {"viewer.sav.0123456789abcdef.viewer-tmp", Kind::file, false},
       {"my notes.txt.fedcba9876543210.viewer-tmp", Kind::file, false},
       {"viewer.sav.00000000000000ff.viewer-tmp", Kind::heldFile, true},  // another copy saving
+      // Saved under a umask of 0222, or by another account: the viewer's own all the same.
+      {"viewer.sav.0000000000000a44.viewer-tmp", Kind::readOnlyFile, false},
+      {"viewer.sav.0000000000000b44.viewer-tmp", Kind::heldReadOnlyFile, true},
+      {"viewer.sav.000000000000fffe.viewer-tmp", Kind::othersFile, false},
       {"my notes.viewer-tmp", Kind::file, true},
       {"viewer.sav.viewer-tmp", Kind::file, true},
       {"viewer.sav.0123456789ABCDEF.viewer-tmp", Kind::file, true},
@@ -270,17 +288,33 @@ TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
   std::vector<UniqueFd> held;
   for (const auto& c : cases) {
     const fs::path at = fs::path("res") / c.name;
-    if (c.kind == Kind::file || c.kind == Kind::heldFile) temp.write(at, "partial");
-    if (c.kind == Kind::folder) fs::create_directories(temp.path() / at);
-    if (c.kind == Kind::link) temp.link(at, temp.path() / "outside/secret.sav");
-    if (c.kind == Kind::heldFile) {
+    if (c.kind == Kind::folder) {
+      fs::create_directories(temp.path() / at);
+    } else if (c.kind == Kind::link) {
+      temp.link(at, temp.path() / "outside/secret.sav");
+    } else {
+      temp.write(at, "partial");
+    }
+    if (c.kind == Kind::heldFile || c.kind == Kind::heldReadOnlyFile) {
       held.emplace_back(::open((temp.path() / at).c_str(), O_WRONLY | O_CLOEXEC));
       ASSERT_EQ(::flock(held.back().get(), LOCK_EX), 0);
+    }
+    if (c.kind == Kind::readOnlyFile || c.kind == Kind::heldReadOnlyFile) {
+      fs::permissions(temp.path() / at,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    // Only root may give a file away; for anyone else it stays a file of their own.
+    if (c.kind == Kind::othersFile && ::geteuid() == 0) {
+      ASSERT_EQ(::chown((temp.path() / at).c_str(), 65534, 65534), 0);
     }
   }
   temp.write("res/png/a.png.0123456789abcdef.viewer-tmp", "below the resource directory");
 
-  ASSERT_TRUE(write("png/new.txt", "first").ok());
+  ResourceFiles& files = this->files();
+  Status first = success();
+  withoutPermissionOverride(
+      [&] { first = files.write("png/new.txt", res(), fileAccessScope, bytesOf("first")); });
+  ASSERT_TRUE(first.ok()) << first.error();
   for (const auto& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(res() / c.name)), c.remains) << c.name;
   EXPECT_TRUE(fs::exists(res() / "png/a.png.0123456789abcdef.viewer-tmp"));
   EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
@@ -462,20 +496,6 @@ TEST_F(FileAccess, KeepAsideRefusalsCarryATextThePageCanLog) {
   }
   EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav", "viewer.sav.bak"}));
   EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
-}
-
-// Root ignores folder permissions; a thread that gives up the override sees them like any user.
-void withoutPermissionOverride(const std::function<void()>& body) {
-  std::thread([&] {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    syscall(SYS_capget, &header, data);
-    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-      data[capability / 32].effective &= ~(1u << (capability % 32));
-    }
-    syscall(SYS_capset, &header, data);
-    body();
-  }).join();
 }
 
 TEST_F(FileAccess, ReadOnlyFolderKeepsTheOldFileAndReportsTheFailure) {

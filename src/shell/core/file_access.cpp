@@ -171,8 +171,12 @@ void removeIfAbandoned(int folder, const char* name) {
   struct stat opened {};
   // Anything but a regular file stays unopened: opening a device may act on it.
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
-  // Open for writing: some file systems (NFS) lock only a file open for writing.
-  UniqueFd file(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // Open for writing where it may: some file systems (NFS) lock only a file open for writing. A file it
+  // may not write (saved under a umask that leaves no write bit, or by another account) is the viewer's
+  // all the same, and a local file system locks it open for reading.
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd file(::openat(folder, name, O_WRONLY | flags));
+  if (!file) file = UniqueFd(::openat(folder, name, O_RDONLY | flags));
   if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
   if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(named, opened)) {
