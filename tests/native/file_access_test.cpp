@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,6 +220,50 @@ TEST_F(FileAccess, AFailedOrShortRandomDrawFailsTheWrite) {
   }
   EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+}
+
+// A write leaves who may read the file as it was: the file it replaces keeps its permission bits, whatever
+// the umask, while a new file, or one in place of a link, takes the umask's default.
+TEST_F(FileAccess, WriteKeepsThePermissionsOfTheFileItReplaces) {
+  temp.write("outside/secret.sav", "secret");
+  fs::permissions(temp.path() / "outside/secret.sav", fs::perms::owner_read | fs::perms::owner_write);
+  enum class Kind { none, file, link };
+  struct {
+    mode_t umask;
+    Kind replaced;
+    mode_t before, after;  // the permission bits of the file replaced and of the one written
+  } cases[] = {
+      {022, Kind::file, 0600, 0600},  {022, Kind::file, 0666, 0666}, {077, Kind::file, 0644, 0644},
+      {0222, Kind::file, 0640, 0640}, {022, Kind::file, 0444, 0444}, {022, Kind::none, 0, 0644},
+      {077, Kind::none, 0, 0600},     {022, Kind::link, 0, 0644},
+  };
+  // Octal, as a failure should show them.
+  const auto octal = [](mode_t bits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", bits);
+    return std::string(text);
+  };
+  const auto bitsOf = [&](const fs::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
+    return octal(info.st_mode & 07777);
+  };
+  fs::create_directories(res());
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(++number) + ".sav";
+    if (c.replaced == Kind::file) {
+      temp.write(fs::path("res") / name, "old");
+      fs::permissions(res() / name, static_cast<fs::perms>(c.before));
+    }
+    if (c.replaced == Kind::link) temp.link(fs::path("res") / name, temp.path() / "outside/secret.sav");
+    const mode_t umask = ::umask(c.umask);
+    Status status = write(name, "new");
+    ::umask(umask);
+    ASSERT_TRUE(status.ok()) << name << ": " << status.error();
+    EXPECT_EQ(bitsOf(res() / name), octal(c.after)) << name;
+  }
+  EXPECT_EQ(bitsOf(temp.path() / "outside/secret.sav"), "0600");
 }
 
 // A write replaces a link at its path by a regular file and leaves what the link pointed to alone.
