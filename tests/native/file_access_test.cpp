@@ -8,20 +8,38 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "temp_folder.h"
+
+// What the shell's draws from getrandom answer (the test binary is linked with --wrap=getrandom): the
+// real draw, unless a test forces an answer.
+struct RandomDraw {
+  ssize_t result;
+  int error;
+};
+std::optional<RandomDraw> forcedRandomDraw;
+
+extern "C" ssize_t __real_getrandom(void* buffer, size_t length, unsigned int flags);
+extern "C" ssize_t __wrap_getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (!forcedRandomDraw) return __real_getrandom(buffer, length, flags);
+  errno = forcedRandomDraw->error;
+  return forcedRandomDraw->result;
+}
 
 namespace shell {
 namespace {
@@ -181,6 +199,73 @@ TEST_F(FileAccess, RefusedWriteTouchesNoFile) {
   EXPECT_FALSE(fs::exists(outside));
 }
 
+// A write's temporary name takes its digits from the system's random source: a draw that fails, or comes
+// back short with no error set, fails the write, which then touches no file.
+TEST_F(FileAccess, AFailedOrShortRandomDrawFailsTheWrite) {
+  temp.write("res/viewer.sav", "old");
+  struct {
+    RandomDraw draw;
+    std::string error;
+  } cases[] = {
+      {{-1, ENOSYS}, "Function not implemented"},
+      {{4, 0}, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    forcedRandomDraw = c.draw;
+    Status status = write("viewer.sav", "new");
+    forcedRandomDraw.reset();
+    ASSERT_FALSE(status.ok()) << c.error;
+    EXPECT_EQ(status.error(),
+              "failed to write file at path: " + (res() / "viewer.sav").string() + " with error: " + c.error);
+  }
+  EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
+  EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+}
+
+// A write leaves who may read the file as it was: the file it replaces keeps its permission bits, whatever
+// the umask, while a new file, or one in place of a link, takes the umask's default.
+TEST_F(FileAccess, WriteKeepsThePermissionsOfTheFileItReplaces) {
+  temp.write("outside/secret.sav", "secret");
+  fs::permissions(temp.path() / "outside/secret.sav", fs::perms::owner_read | fs::perms::owner_write);
+  enum class Kind { none, file, link };
+  struct {
+    mode_t umask;
+    Kind replaced;
+    mode_t before, after;  // the permission bits of the file replaced and of the one written
+  } cases[] = {
+      {022, Kind::file, 0600, 0600},  {022, Kind::file, 0666, 0666}, {077, Kind::file, 0644, 0644},
+      {0222, Kind::file, 0640, 0640}, {022, Kind::file, 0444, 0444}, {022, Kind::none, 0, 0644},
+      {077, Kind::none, 0, 0600},     {022, Kind::link, 0, 0644},
+  };
+  // Octal, as a failure should show them.
+  const auto octal = [](mode_t bits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", bits);
+    return std::string(text);
+  };
+  const auto bitsOf = [&](const fs::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
+    return octal(info.st_mode & 07777);
+  };
+  fs::create_directories(res());
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(++number) + ".sav";
+    if (c.replaced == Kind::file) {
+      temp.write(fs::path("res") / name, "old");
+      fs::permissions(res() / name, static_cast<fs::perms>(c.before));
+    }
+    if (c.replaced == Kind::link) temp.link(fs::path("res") / name, temp.path() / "outside/secret.sav");
+    const mode_t umask = ::umask(c.umask);
+    Status status = write(name, "new");
+    ::umask(umask);
+    ASSERT_TRUE(status.ok()) << name << ": " << status.error();
+    EXPECT_EQ(bitsOf(res() / name), octal(c.after)) << name;
+  }
+  EXPECT_EQ(bitsOf(temp.path() / "outside/secret.sav"), "0600");
+}
+
 // A write replaces a link at its path by a regular file and leaves what the link pointed to alone.
 TEST_F(FileAccess, WriteOverALinkReplacesTheLinkItself) {
   temp.write("outside/secret.sav", "secret");
@@ -204,11 +289,25 @@ TEST_F(FileAccess, WriteOverALinkReplacesTheLinkItself) {
   EXPECT_FALSE(fs::exists(temp.path() / "outside/none.sav"));
 }
 
+// Root ignores permission bits; a thread that gives up the override sees them like any user.
+void withoutPermissionOverride(const std::function<void()>& body) {
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    syscall(SYS_capget, &header, data);
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      data[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    syscall(SYS_capset, &header, data);
+    body();
+  }).join();
+}
+
 // Before the first write, what writes cut short left directly in the resource directory goes: only a
 // regular file named as writes name their temporary files, and only when no running write holds it.
 TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
   temp.write("outside/secret.sav", "secret");
-  enum class Kind { file, heldFile, folder, link };
+  enum class Kind { file, heldFile, readOnlyFile, heldReadOnlyFile, othersFile, folder, link };
   struct {
     const char* name;
     Kind kind;
@@ -217,6 +316,10 @@ TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
       {"viewer.sav.0123456789abcdef.viewer-tmp", Kind::file, false},
       {"my notes.txt.fedcba9876543210.viewer-tmp", Kind::file, false},
       {"viewer.sav.00000000000000ff.viewer-tmp", Kind::heldFile, true},  // another copy saving
+      // Saved under a umask of 0222, or by another account: the viewer's own all the same.
+      {"viewer.sav.0000000000000a44.viewer-tmp", Kind::readOnlyFile, false},
+      {"viewer.sav.0000000000000b44.viewer-tmp", Kind::heldReadOnlyFile, true},
+      {"viewer.sav.000000000000fffe.viewer-tmp", Kind::othersFile, false},
       {"my notes.viewer-tmp", Kind::file, true},
       {"viewer.sav.viewer-tmp", Kind::file, true},
       {"viewer.sav.0123456789ABCDEF.viewer-tmp", Kind::file, true},
@@ -230,17 +333,33 @@ TEST_F(FileAccess, AbandonedTemporaryFilesGoBeforeTheFirstWrite) {
   std::vector<UniqueFd> held;
   for (const auto& c : cases) {
     const fs::path at = fs::path("res") / c.name;
-    if (c.kind == Kind::file || c.kind == Kind::heldFile) temp.write(at, "partial");
-    if (c.kind == Kind::folder) fs::create_directories(temp.path() / at);
-    if (c.kind == Kind::link) temp.link(at, temp.path() / "outside/secret.sav");
-    if (c.kind == Kind::heldFile) {
+    if (c.kind == Kind::folder) {
+      fs::create_directories(temp.path() / at);
+    } else if (c.kind == Kind::link) {
+      temp.link(at, temp.path() / "outside/secret.sav");
+    } else {
+      temp.write(at, "partial");
+    }
+    if (c.kind == Kind::heldFile || c.kind == Kind::heldReadOnlyFile) {
       held.emplace_back(::open((temp.path() / at).c_str(), O_WRONLY | O_CLOEXEC));
       ASSERT_EQ(::flock(held.back().get(), LOCK_EX), 0);
+    }
+    if (c.kind == Kind::readOnlyFile || c.kind == Kind::heldReadOnlyFile) {
+      fs::permissions(temp.path() / at,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    // Only root may give a file away; for anyone else it stays a file of their own.
+    if (c.kind == Kind::othersFile && ::geteuid() == 0) {
+      ASSERT_EQ(::chown((temp.path() / at).c_str(), 65534, 65534), 0);
     }
   }
   temp.write("res/png/a.png.0123456789abcdef.viewer-tmp", "below the resource directory");
 
-  ASSERT_TRUE(write("png/new.txt", "first").ok());
+  ResourceFiles& files = this->files();
+  Status first = success();
+  withoutPermissionOverride(
+      [&] { first = files.write("png/new.txt", res(), fileAccessScope, bytesOf("first")); });
+  ASSERT_TRUE(first.ok()) << first.error();
   for (const auto& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(res() / c.name)), c.remains) << c.name;
   EXPECT_TRUE(fs::exists(res() / "png/a.png.0123456789abcdef.viewer-tmp"));
   EXPECT_EQ(testing_support::readText(temp.path() / "outside/secret.sav"), "secret");
@@ -422,20 +541,6 @@ TEST_F(FileAccess, KeepAsideRefusalsCarryATextThePageCanLog) {
   }
   EXPECT_EQ(namesIn(res()), (std::vector<std::string>{"linked", "viewer.sav", "viewer.sav.bak"}));
   EXPECT_EQ(namesIn(temp.path() / "outside"), std::vector<std::string>{"secret.sav"});
-}
-
-// Root ignores folder permissions; a thread that gives up the override sees them like any user.
-void withoutPermissionOverride(const std::function<void()>& body) {
-  std::thread([&] {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    syscall(SYS_capget, &header, data);
-    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-      data[capability / 32].effective &= ~(1u << (capability % 32));
-    }
-    syscall(SYS_capset, &header, data);
-    body();
-  }).join();
 }
 
 TEST_F(FileAccess, ReadOnlyFolderKeepsTheOldFileAndReportsTheFailure) {

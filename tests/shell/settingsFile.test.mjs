@@ -1,14 +1,6 @@
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import {
-  chmodSync,
-  existsSync,
-  mkdirSync,
-  readdirSync,
-  readFileSync,
-  statSync,
-  writeFileSync,
-} from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
@@ -25,6 +17,7 @@ import {
   sleep,
   startXvfb,
   waitFor,
+  xdotool,
 } from "./harness.mjs";
 
 let xvfb;
@@ -96,30 +89,34 @@ for (const { name, starts, kept, prepare, check } of keepCases) {
   });
 }
 
-test("in a read-only folder an unusable settings file stays as it is, and the viewer runs on", async () => {
+// Every name an unusable viewer.sav could be kept under is taken, while the folder would take a write:
+// the file is never replaced, not by start-up's new record nor after a change, and the viewer runs on.
+test("with every name to keep it under taken, an unusable settings file stays as it is, and the viewer runs on", async () => {
   const app = copyApp();
   try {
+    const keptNames = ["viewer.sav.bak", ...Array.from({ length: 99 }, (_, n) => `viewer.sav.bak.${n + 1}`)];
+    keptNames.forEach((file) => writeFileSync(join(app.dir, file), `kept as ${file}`));
     writeFileSync(savePath(app), unusableRecord(0));
-    chmodSync(app.dir, 0o555);
-    // Root passes over permission bits; the viewer runs without that power, as a user does.
-    const asUser =
-      process.getuid() === 0
-        ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"]
-        : [];
-    const [program, ...args] = [...asUser, join(app.dir, "viewer")];
-    const viewer = launch(program, xvfb.display, {}, undefined, args);
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
     const window = await shownWindow(xvfb.display, viewer.child.pid);
     await panelShown(xvfb.display, window.id);
     await clickFirstPanel(xvfb.display, window.id);
     await screenShown(xvfb.display, window.id, "view");
+    // The opening would be saved half a second on; nothing outside the page tells a save held.
+    await sleep(2000);
+    await xdotool(xvfb.display, "key", "Escape");
+    await screenShown(xvfb.display, window.id, "selection");
+
     assert.ok(unusableRecord(0).equals(readFileSync(savePath(app))));
+    keptNames.forEach((file) => assert.equal(readFileSync(join(app.dir, file), "utf8"), `kept as ${file}`));
     assert.deepEqual(
-      readdirSync(app.dir).filter((file) => file.startsWith("viewer.sav")),
-      ["viewer.sav"],
+      readdirSync(app.dir)
+        .filter((file) => file.startsWith("viewer.sav"))
+        .sort(),
+      ["viewer.sav", ...keptNames].sort(),
     );
     await closeViewer(viewer, window);
   } finally {
-    chmodSync(app.dir, 0o755);
     app.remove();
   }
 });

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <variant>
 
 #include "shell/core/access_check.h"
@@ -102,14 +103,17 @@ struct TemporaryFile {
 // An empty temporary file for `target` under a fresh name, locked from before it has that name where
 // the file system makes files without one (O_TMPFILE), else from just after it is made. EEXIST when
 // the name is taken; EAGAIN when another copy's tidy removed the file before the lock.
-std::variant<TemporaryFile, int> createTemporary(int at, const std::string& target) {
+std::variant<TemporaryFile, int> createTemporary(int at, const std::string& target, mode_t mode) {
   std::uint64_t unique = 0;
-  if (::getrandom(&unique, sizeof unique, 0) != sizeof unique) return errno;
+  const ssize_t drawn = ::getrandom(&unique, sizeof unique, 0);
+  if (drawn < 0) return errno;
+  // A short draw sets no errno: without a code of its own it would read as success.
+  if (drawn != sizeof unique) return EIO;
   char digits[uniqueDigits + 1];
   std::snprintf(digits, sizeof digits, "%016" PRIx64, unique);
   std::string name = target + "." + digits + std::string(temporaryEnding);
 
-  UniqueFd unnamed(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  UniqueFd unnamed(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (unnamed) {
     if (int code = lockExclusive(unnamed.get()); code != 0) return code;
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
@@ -118,7 +122,7 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
     }
     if (errno == EEXIST) return EEXIST;
   }
-  UniqueFd named(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd named(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!named) return errno;
   struct stat info {};
   int code = lockExclusive(named.get());
@@ -131,14 +135,26 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
   return TemporaryFile{std::move(named), std::move(name)};
 }
 
-std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& target) {
+std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& target, mode_t mode) {
   std::variant<TemporaryFile, int> created = EEXIST;
   for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-    created = createTemporary(at, target);
+    created = createTemporary(at, target, mode);
     const int* code = std::get_if<int>(&created);
     if (!code || (*code != EEXIST && *code != EAGAIN)) break;
   }
   return created;
+}
+
+// The permission bits of the regular file a write replaces, so a save leaves who may read it as it was;
+// none for a new file, or for a link, which the write replaces by a file of its own.
+std::variant<std::optional<mode_t>, int> replacedBits(int at, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<mode_t>();
+    return errno;
+  }
+  if (!S_ISREG(info.st_mode)) return std::optional<mode_t>();
+  return std::optional<mode_t>(info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
 }
 
 // The new content in a temporary file of its own, flushed, then renamed over the entry: all in the one
@@ -146,10 +162,16 @@ std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& tar
 // let go only once it stands under the entry's name.
 int replaceInFolder(const EntryFolder& folder, std::span<const std::uint8_t> contents) {
   const int at = folder.fd.get();
-  std::variant<TemporaryFile, int> created = temporaryFileFor(at, folder.name);
+  std::variant<std::optional<mode_t>, int> replaced = replacedBits(at, folder.name);
+  if (const int* code = std::get_if<int>(&replaced)) return *code;
+  const std::optional<mode_t> bits = std::get<std::optional<mode_t>>(replaced);
+  // Made with no bit the replaced file lacks, so the content is never open to more readers than before.
+  std::variant<TemporaryFile, int> created = temporaryFileFor(at, folder.name, bits.value_or(0666));
   if (const int* code = std::get_if<int>(&created)) return *code;
   const TemporaryFile& file = std::get<TemporaryFile>(created);
-  int code = writeAll(file.fd.get(), contents);
+  // The umask may have taken bits the replaced file has.
+  int code = bits && ::fchmod(file.fd.get(), *bits) != 0 ? errno : 0;
+  if (code == 0) code = writeAll(file.fd.get(), contents);
   if (code == 0 && ::fsync(file.fd.get()) != 0) code = errno;
   if (code == 0 && ::renameat(at, file.name.c_str(), at, folder.name.c_str()) != 0) code = errno;
   if (code != 0) {
@@ -168,8 +190,12 @@ void removeIfAbandoned(int folder, const char* name) {
   struct stat opened {};
   // Anything but a regular file stays unopened: opening a device may act on it.
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
-  // Open for writing: some file systems (NFS) lock only a file open for writing.
-  UniqueFd file(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // Open for writing where it may: some file systems (NFS) lock only a file open for writing. A file it
+  // may not write (saved under a umask that leaves no write bit, or by another account) is the viewer's
+  // all the same, and a local file system locks it open for reading.
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd file(::openat(folder, name, O_WRONLY | flags));
+  if (!file) file = UniqueFd(::openat(folder, name, O_RDONLY | flags));
   if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
   if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(named, opened)) {
