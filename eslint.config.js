@@ -8,6 +8,15 @@ export default [
   { ignores: ["build/", "dist/", "public/lib/", "node_modules/"] },
   js.configs.recommended,
   {
+    // The rules ESLint 10's recommended set adds to ESLint 9's; 10 needs Node 20.
+    rules: {
+      "no-shadow-restricted-names": ["error", { reportGlobalThis: true }],
+      "no-unassigned-vars": "error",
+      "no-useless-assignment": "error",
+      "preserve-caught-error": "error",
+    },
+  },
+  {
     files: ["page/**/*.js", "src/**/*.js", "tests/shell/probe-page/**/*.js"],
     languageOptions: { globals: pageGlobals },
   },

@@ -27,6 +27,8 @@ export default defineConfig({
     // The asset table maps dist/ and public/ onto the page root side by side.
     copyPublicDir: false,
     modulePreload: false,
+    // The engines Vite 7 builds for by default; Vite 6's older default would lower more syntax.
+    target: ["chrome107", "edge107", "firefox104", "safari16"],
   },
   test: {
     root: here("."),

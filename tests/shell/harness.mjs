@@ -93,8 +93,12 @@ export function launch(executable, display, env = {}, cwd = undefined, args = []
   return { child, output, exited };
 }
 
+// xwininfo prints a window's title in the locale's charset; without a UTF-8 locale (a bare environment)
+// a Japanese title comes out as a conversion error.
 async function x(display, command, ...args) {
-  const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: display } });
+  const { stdout } = await run(command, args, {
+    env: { ...process.env, DISPLAY: display, LC_ALL: "C.UTF-8" },
+  });
   return stdout;
 }
 
