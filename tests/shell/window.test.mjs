@@ -71,17 +71,14 @@ for (const { name, env } of renderers) {
     );
     let said = "";
     watcher.stdout.on("data", (chunk) => (said += chunk));
+    watcher.stderr.on("data", (chunk) => (said += chunk));
     try {
       const [code] = await once(watcher, "exit");
-      const seen = Object.fromEntries(
-        said
-          .trim()
-          .split("\n")
-          .map((line) => [line.split(" ")[0], line.split(" ")]),
-      );
+      const lines = said.split("\n").map((line) => line.split(" "));
+      const seen = (event) => lines.find(([name]) => name === event)?.slice(1);
       assert.equal(code, 0, said);
-      assert.deepEqual(seen.dark, ["dark", "0"], said);
-      const [, , window] = seen.mapped;
+      assert.deepEqual(seen("dark"), ["0"], said);
+      const [, window] = seen("mapped");
       await closeWindow(screen.display, window);
       await waitFor("the window to close", async () => (await windowInfo(screen.display, window)) === null);
     } finally {
