@@ -1,5 +1,6 @@
 # The shell's native targets, shared by the viewer's build and the benchmark's: the generator of the
-# embedded files, the injected scripts, the libraries of the shell, and the watcher of its window. REPO is the repository's root.
+# embedded files, the injected scripts, the libraries of the shell, and the watcher of its window. REPO
+# is the repository's root.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gio-unix-2.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)

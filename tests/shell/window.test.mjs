@@ -1,6 +1,4 @@
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
@@ -14,6 +12,8 @@ import {
   windowInfo,
   windowsOf,
 } from "./harness.mjs";
+// The benchmark's reader of the watcher: it starts the program under paint_watch and parses what it says.
+import { watchStart } from "../../bench/lib/xserver.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -61,26 +61,20 @@ for (const { name, env } of renderers) {
   test(`with ${name} no picture of the window is mostly black from its mapping to the selection screen`, async () => {
     const app = copyApp();
     const screen = await startXvfb();
-    const watcher = spawn(
-      paintWatchTool,
-      [join(app.dir, "settled.raw"), "120000", "--", join(app.dir, "viewer")],
-      {
-        env: { ...process.env, DISPLAY: screen.display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", ...env },
-        stdio: ["ignore", "pipe", "pipe"],
-      },
-    );
-    let said = "";
-    watcher.stdout.on("data", (chunk) => (said += chunk));
-    watcher.stderr.on("data", (chunk) => (said += chunk));
     try {
-      const [code] = await once(watcher, "exit");
-      const lines = said.split("\n").map((line) => line.split(" "));
-      const seen = (event) => lines.find(([name]) => name === event)?.slice(1);
-      assert.equal(code, 0, said);
-      assert.deepEqual(seen("dark"), ["0"], said);
-      const [, window] = seen("mapped");
-      await closeWindow(screen.display, window);
-      await waitFor("the window to close", async () => (await windowInfo(screen.display, window)) === null);
+      const seen = await watchStart(
+        paintWatchTool,
+        join(app.dir, "settled.raw"),
+        [join(app.dir, "viewer")],
+        { DISPLAY: screen.display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1", ...env },
+        120000,
+      );
+      assert.equal(seen.darkPictures, 0);
+      await closeWindow(screen.display, seen.window);
+      await waitFor(
+        "the window to close",
+        async () => (await windowInfo(screen.display, seen.window)) === null,
+      );
     } finally {
       screen.stop();
       app.remove();
