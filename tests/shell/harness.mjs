@@ -1,6 +1,6 @@
 // Runs the real shell executable under its own Xvfb and watches its window from outside.
 import { execFile, spawn } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -91,6 +91,25 @@ export function launch(executable, display, env = {}, cwd = undefined, args = []
   child.stderr.on("data", (chunk) => (output.stderr += chunk));
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   return { child, output, exited };
+}
+
+// The web engine's page processes that a process started, by their ids. The kernel keeps a command
+// name to 15 bytes.
+export function webProcessesOf(pid) {
+  const processes = [];
+  for (const name of readdirSync("/proc")) {
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, "utf8");
+    } catch {
+      continue; // not a process, or one that ended meanwhile
+    }
+    // "pid (command) state ppid ...", the command in parentheses may hold any character
+    const command = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (parent === pid && command === "WebKitWebProces") processes.push(Number(name));
+  }
+  return processes;
 }
 
 // xwininfo prints a window's title in the locale's charset; without a UTF-8 locale (a bare environment)

@@ -4,6 +4,7 @@
 #include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_call_channel.h"
 #include "shell/gtk/gtk_navigation.h"
+#include "shell/gtk/gtk_page_crash.h"
 
 namespace shell::gtk {
 
@@ -90,6 +91,7 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   // The page starts loading first, so the web process starts while the window is set up.
   const std::string startUrl = pageUrl(spec.url);
   stayOnStartOrigin(shellWindow->webView, startUrl);
+  reloadAfterCrash(shellWindow->webView, spec.label, startUrl);
   followPageLoads(state, shellWindow->webView);
   webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
 
