@@ -8,7 +8,7 @@ export function isGag(code) {
   return Object.hasOwn(catalogConfig.gagList, code);
 }
 
-function entryCodes(entry) {
+export function entryCodes(entry) {
   return entry.sabun.split("/").filter((code) => code !== "");
 }
 
@@ -22,6 +22,11 @@ export function firstGag(sel) {
 }
 
 export const ruleMethods = {
+  // Every catalog entry's state in the record, added where missing and repaired where stored.
+  setUpEntryStates() {
+    for (const [key, entry] of Object.entries(catalog)) this.initSetting(key, entry);
+  },
+
   initSetting(key, entry) {
     const preset0 = entry.changeList[0];
     if (!isRecord(this.settings[key])) this.settings[key] = newEntryState(this.makeSabun(key, preset0));

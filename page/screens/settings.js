@@ -8,6 +8,7 @@ import {
   showWindow,
   writeResourceText,
 } from "../shellBridge.js";
+import { writeBackError } from "./writeBack.js";
 
 const saveFile = "viewer.sav";
 const savedAsideFile = "viewer.sav.bak";
@@ -68,12 +69,7 @@ export const settingsMethods = {
       return parseSettings(text);
     } catch (error) {
       console.error("settings read error. " + error);
-      // Kept aside, since the first save replaces it.
-      try {
-        keepStoredValueAside(text);
-      } catch (keepError) {
-        this.holdSaves("settings could not be kept aside. " + keepError);
-      }
+      this.keepStoredAside();
       return null;
     }
   },
@@ -83,15 +79,44 @@ export const settingsMethods = {
       return parseSettings(await readResourceText(saveFile));
     } catch (error) {
       console.error("sav file read error. " + error);
-      // Kept aside byte for byte under a name of its own, queued so it happens before the first save
-      // replaces the file. With no file there, nothing is kept.
-      this.queueWrite(() =>
-        keepResourceFileAside(saveFile, savedAsideFile).catch((keepError) =>
-          this.holdSaves("sav file could not be kept aside. " + keepError),
-        ),
-      );
+      this.keepStoredAside();
       return null;
     }
+  },
+
+  // Start-up goes on from the stored record, its entries set up, only if every later save of it can be
+  // written; otherwise the record is kept aside like an unreadable one and start-up goes on from a new
+  // record, saved half a second later.
+  takeSettings(record) {
+    if (record !== null) {
+      this.settings = record;
+      this.setUpEntryStates();
+      const error = writeBackError(record, isShellMode());
+      if (error === null) return;
+      console.error((isShellMode() ? "sav file" : "settings") + " could not be saved again. " + error);
+      this.keepStoredAside();
+    }
+    this.settings = { soundMode: 2 };
+    this.setUpEntryStates();
+    this.saveSettings();
+  },
+
+  // The stored record is kept aside, since the first save replaces it. The file is kept byte for byte
+  // under a name of its own, queued so it happens before that save; with no file there, nothing is kept.
+  keepStoredAside() {
+    if (!isShellMode()) {
+      try {
+        keepStoredValueAside(localStorage.getItem(storageKey));
+      } catch (keepError) {
+        this.holdSaves("settings could not be kept aside. " + keepError);
+      }
+      return;
+    }
+    this.queueWrite(() =>
+      keepResourceFileAside(saveFile, savedAsideFile).catch((keepError) =>
+        this.holdSaves("sav file could not be kept aside. " + keepError),
+      ),
+    );
   },
 
   // The stored record stays as it is: the user's progress in it outweighs this run's.

@@ -19,12 +19,7 @@ export const startupMethods = {
     document.title = catalogConfig.title + " 専用ビューア";
     Object.assign(catalogConfig.sabunList, catalogConfig.gagList);
     this.config = this.configDefault;
-    this.settings = await this.loadSettings();
-    if (this.settings === null) {
-      this.settings = { soundMode: 2 };
-      // Written half a second later, once every entry's state has been added below.
-      this.saveSettings();
-    }
+    this.takeSettings(await this.loadSettings());
     this.makeSelectScreen();
     this.makeViewLayers();
     if (!this.pdf && !this.sel) this.updateMark();
@@ -48,7 +43,6 @@ export const startupMethods = {
     let presets = 0;
     let combinations = 0;
     for (const [key, entry] of Object.entries(catalog)) {
-      this.initSetting(key, entry);
       combinations += entry.sabunMax;
       presets += entry.changeList.length;
       area = layout.place(this, area, key);

@@ -1,12 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { catalog } from "../../page/catalog/catalogTables.js";
+import { combinationMethods } from "../../page/catalog/combinations.js";
+import { ruleMethods } from "../../page/catalog/rules.js";
 import { Timer } from "../../page/helpers.js";
 import { settingsMethods } from "../../page/screens/settings.js";
+import { largestOwnBytes, maxSaveBytes } from "../../page/screens/writeBack.js";
 
 let app;
 let files;
 let calls;
 let refuse;
 let holdFileChanges;
+let windowSize;
 
 function makeApp() {
   return Object.assign({ settings: null, saveTimer: new Timer() }, settingsMethods);
@@ -18,6 +23,7 @@ function installShell() {
   calls = [];
   refuse = {};
   holdFileChanges = null;
+  windowSize = { outer: { width: 2250, height: 1350 }, scale: 1.5 };
   globalThis.viewerShell = {
     currentWindow: () => ({ label: "main" }),
     toAssetUrl: (path) => path,
@@ -29,6 +35,8 @@ function installShell() {
         return Array.from(files.get(args.path));
       }
       if (command === "writeResourceText") {
+        // The shell's limit on a call's body.
+        if (args.byteLength > 8 * 1024 * 1024) throw "call body too large";
         if (holdFileChanges) await holdFileChanges.shift()();
         files.set(decodeURIComponent(options.headers.path), new Uint8Array(args));
         return null;
@@ -43,8 +51,8 @@ function installShell() {
         files.delete(args.from);
         return name;
       }
-      if (command === "windowOuterSize") return { width: 2250, height: 1350 };
-      if (command === "windowScaleFactor") return 1.5;
+      if (command === "windowOuterSize") return windowSize.outer;
+      if (command === "windowScaleFactor") return windowSize.scale;
       return null;
     },
   };
@@ -340,6 +348,109 @@ describe("browser mode", () => {
     expect(Storage.prototype.setItem.mock.calls.map(([key]) => key)).toEqual(["settings.bad"]);
     expect(localStorage.getItem("settings")).toBe("{broken");
     expect(console.error).toHaveBeenCalledTimes(2);
+  });
+});
+
+// Start-up as the page runs it, with the catalog's entries.
+const makeCatalogApp = () => Object.assign(makeApp(), ruleMethods, combinationMethods);
+
+async function startUp() {
+  app = makeCatalogApp();
+  app.takeSettings(await app.loadSettings());
+  await vi.advanceTimersByTimeAsync(500);
+}
+
+const newRecordKeys = ["soundMode", ...Object.keys(catalog)];
+const nested = (depth) => `{"soundMode":0,"r20990101":${'{"a":'.repeat(depth)}1${"}".repeat(depth)}}`;
+
+// A stored record with every entry set up and an unknown member that brings its text to `bytes` bytes,
+// in two-byte characters, so a count of characters would fall short.
+function recordOfBytes(bytes) {
+  const setUp = makeCatalogApp();
+  setUp.settings = { soundMode: 0, note: "" };
+  setUp.setUpEntryStates();
+  const room = bytes - new TextEncoder().encode(JSON.stringify(setUp.settings)).length;
+  setUp.settings.note = "é".repeat(Math.floor(room / 2)) + "x".repeat(room % 2);
+  return JSON.stringify(setUp.settings);
+}
+
+// Room for the page's own members at their largest, so that no save of the record runs into the limit.
+const largestAccepted = () => maxSaveBytes - largestOwnBytes();
+
+describe("a stored record that could not be saved again, in shell mode", () => {
+  beforeEach(installShell);
+
+  it.each([
+    ["an unknown member nested 50,000 deep", () => nested(50000), "RangeError"],
+    [
+      "a record one byte past the room for the page's own members",
+      () => recordOfBytes(largestAccepted() + 1),
+      `${maxSaveBytes + 1} bytes`,
+    ],
+  ])("is kept aside byte for byte for %s, and start-up goes on from a new record", async (_, make, why) => {
+    const stored = make();
+    store("viewer.sav", stored);
+    await startUp();
+    expect(text("viewer.sav.bak")).toBe(stored);
+    const saved = JSON.parse(text("viewer.sav"));
+    expect(Object.keys(saved)).toEqual([...newRecordKeys, "width", "height"]);
+    expect(saved.soundMode).toBe(2);
+    expect(console.error.mock.calls).toEqual([
+      [expect.stringMatching(new RegExp(`^sav file could not be saved again. ${why}`))],
+    ]);
+  });
+
+  it("takes a record that leaves just the room, and every save of it fits however far the page grows it", async () => {
+    const stored = recordOfBytes(largestAccepted());
+    store("viewer.sav", stored);
+    await startUp();
+    expect(JSON.stringify(app.settings)).toBe(stored);
+    expect(calls).toEqual(["readResourceText", "setWindowTitle", "showWindow"]);
+
+    // Every set of codes shown, every code off and backed up, every number as long as a number's text gets.
+    const long = -1 / 3e5;
+    for (const key of Object.keys(catalog)) {
+      app.key = key;
+      const state = app.settings[key];
+      const codes = Object.keys(state.sabun);
+      for (let mask = 0; mask < 2 ** codes.length; mask++) {
+        state.sabun = Object.fromEntries(codes.map((code, bit) => [code, (mask & (1 << bit)) !== 0]));
+        app.addDispSabun();
+      }
+      state.sabun = Object.fromEntries(codes.map((code) => [code, false]));
+      state.sabunBak = { ...state.sabun, mustGag: true };
+      Object.assign(state, { index: long, viewCount: long });
+      state.view = { x: long, y: long, zoom: long, viewX: long, viewY: long };
+    }
+    windowSize = { outer: { width: long, height: long }, scale: 1 };
+    app.saveSettings();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(console.error).not.toHaveBeenCalled();
+    expect(app.settings.width).toBe(long);
+    expect(text("viewer.sav")).toBe(JSON.stringify(app.settings));
+  });
+});
+
+describe("a stored record that could not be saved again, in browser mode", () => {
+  it("is kept aside for an unknown member nested 50,000 deep, and start-up goes on from a new record", async () => {
+    const stored = nested(50000);
+    localStorage.setItem("settings", stored);
+    await startUp();
+    expect(localStorage.getItem("settings.bad")).toBe(stored);
+    expect(Object.keys(JSON.parse(localStorage.getItem("settings")))).toEqual(newRecordKeys);
+    expect(console.error.mock.calls).toEqual([
+      [expect.stringMatching(/^settings could not be saved again. RangeError/)],
+    ]);
+  });
+
+  it("takes a record past the file's size limit: local storage has a limit of its own", async () => {
+    const stored = JSON.stringify({ soundMode: 0, note: "あ".repeat(2900000) });
+    expect(new TextEncoder().encode(stored).length).toBeGreaterThan(maxSaveBytes);
+    localStorage.setItem("settings", stored);
+    await startUp();
+    expect(app.settings.note).toHaveLength(2900000);
+    expect(localStorage.getItem("settings.bad")).toBeNull();
+    expect(console.error).not.toHaveBeenCalled();
   });
 });
 

@@ -146,6 +146,21 @@ describe("start", () => {
     expect(app.settings.r20230214.viewCount).toBe(3);
   });
 
+  it("keeps aside a stored record it could not store again and builds the screen from a new one", async () => {
+    const deep = `${'{"a":'.repeat(50000)}1${"}".repeat(50000)}`;
+    const stored = `{"soundMode":0,"${keys[0]}":{"viewCount":3},"r20990101":${deep}}`;
+    localStorage.setItem("settings", stored);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { app } = makeScreenApp();
+    await app.start();
+    expect(localStorage.getItem("settings.bad")).toBe(stored);
+    expect(document.querySelector(`.mark.${keys[0]}`).textContent).toBe("New");
+    await vi.advanceTimersByTimeAsync(500);
+    const saved = JSON.parse(localStorage.getItem("settings"));
+    expect(Object.keys(saved)).toEqual(["soundMode", ...keys]);
+    expect([saved.soundMode, saved[keys[0]].viewCount]).toEqual([2, 0]);
+  });
+
   it.each([
     ["", ["updateMark"]],
     ["?sel", []],

@@ -121,11 +121,12 @@ test("with every name to keep it under taken, an unusable settings file stays as
   }
 });
 
-test("a settings file too large to read is kept aside whole and start-up goes on from a new record", async () => {
+// Starts the viewer on a settings file it can't go on from: the file is kept aside byte for byte and a
+// new record with every entry is saved in its place.
+async function startsAfreshKeeping(stored) {
   const app = copyApp();
   try {
-    const huge = randomBytes(64 * 1024 * 1024);
-    writeFileSync(savePath(app), huge);
+    writeFileSync(savePath(app), stored);
     const viewer = launch(join(app.dir, "viewer"), xvfb.display);
     const window = await shownWindow(xvfb.display, viewer.child.pid);
 
@@ -137,14 +138,41 @@ test("a settings file too large to read is kept aside whole and start-up goes on
       "height",
     ]);
     assert.ok(
-      huge.equals(readFileSync(join(app.dir, "viewer.sav.bak"))),
+      stored.equals(readFileSync(join(app.dir, "viewer.sav.bak"))),
       "the original is kept aside byte for byte",
     );
     await closeViewer(viewer, window);
   } finally {
     app.remove();
   }
+}
+
+test("a settings file too large to read is kept aside whole and start-up goes on from a new record", async () => {
+  await startsAfreshKeeping(randomBytes(64 * 1024 * 1024));
 });
+
+// Records the page can read and use but could not save again: no JSON text for one nested deeper than
+// the engine serialises, and no room under the shell's 8 MiB write limit for the entries and the window
+// size in one that is just short of it. Each is kept aside like an unreadable one.
+const unsavableCases = [
+  {
+    name: "an unknown member nested 50,000 deep",
+    content: () => Buffer.from(`{"soundMode":0,"r20990101":${'{"a":'.repeat(50000)}1${"}".repeat(50000)}}`),
+  },
+  {
+    name: "a record two kilobytes short of the limit",
+    content: () => {
+      const head = '{"soundMode":0,"note":"';
+      return Buffer.from(head + "x".repeat(8 * 1024 * 1024 - 2048 - head.length - 2) + '"}');
+    },
+  },
+];
+
+for (const { name, content } of unsavableCases) {
+  test(`${name}: the settings file is kept aside byte for byte and the viewer starts afresh`, async () => {
+    await startsAfreshKeeping(content());
+  });
+}
 
 test("saves cut short by kill -9 leave the record whole, and the next start removes their temporary files", async () => {
   const app = copyApp();
