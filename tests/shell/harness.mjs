@@ -14,6 +14,7 @@ const built = (variable, path) =>
 export const appDir = built("VIEWER_APP_DIR", "app");
 export const closeWindowTool = built("CLOSE_WINDOW_TOOL", "tests/close_window");
 export const dragSourceTool = built("DRAG_SOURCE_TOOL", "tests/drag_source");
+export const clipboardTextTool = built("CLIPBOARD_TEXT_TOOL", "tests/clipboard_text");
 export const pageSnapshotTool = built("PAGE_SNAPSHOT_TOOL", "tests/page_snapshot");
 export const bridgeProbe = built("BRIDGE_PROBE", "tests/bridge_probe");
 export const paintWatchTool = built("PAINT_WATCH_TOOL", "paint_watch");
@@ -125,6 +126,25 @@ export async function xdotool(display, ...args) {
   await x(display, "xdotool", ...args);
 }
 
+// The role GTK gives a window, as "GtkFileChooserDialog" to a file chooser: undefined for none, null
+// when the window is gone.
+export async function windowRole(display, id) {
+  try {
+    return (await x(display, "xprop", "-id", id, "WM_WINDOW_ROLE")).match(/= "(.*)"/)?.[1];
+  } catch {
+    return null;
+  }
+}
+
+// The text a program last copied to the clipboard of the display, or null when it holds none.
+export async function clipboardText(display) {
+  try {
+    return await x(display, clipboardTextTool);
+  } catch {
+    return null;
+  }
+}
+
 // The drawable top-level windows of a process (not the input-only client leaders), or null.
 export async function windowsOf(display, pid) {
   let ids;
@@ -211,6 +231,13 @@ export async function clickFirstPanel(display, id) {
     "click",
     "1",
   );
+}
+
+// Presses "画像保存" on the view screen. The config panel stands centred at the top: its left edge 300 px
+// left of the middle, its content 20 px further in; the button is the second 174 px one of the first row,
+// 15 px after the first.
+export async function clickSaveButton(display, id) {
+  await xdotool(display, "mousemove", "--window", id, String(750 - 280 + 174 + 15 + 87), "55", "click", "1");
 }
 
 // Which screen the window shows, by a pixel of its left edge: the selection's warm light background

@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import {
   clickFirstPanel,
+  clickSaveButton,
   closeWindow,
   copyApp,
   launch,
@@ -91,18 +92,7 @@ test("the save button writes the composed picture where the native save dialog s
     await clickFirstPanel(xvfb.display, window.id);
     await screenShown(xvfb.display, window.id, "view");
 
-    // The config panel stands centred at the top: its left edge 300 px left of the middle, its content
-    // 20 px further in; "画像保存" is the second 174 px button of the first row, 15 px after the first.
-    await xdotool(
-      xvfb.display,
-      "mousemove",
-      "--window",
-      window.id,
-      String(750 - 280 + 174 + 15 + 87),
-      "55",
-      "click",
-      "1",
-    );
+    await clickSaveButton(xvfb.display, window.id);
     const dialog = await waitFor("the save dialog", async () =>
       (await windowsOf(xvfb.display, viewer.child.pid))?.find((w) => w.mapped && w.id !== window.id),
     );

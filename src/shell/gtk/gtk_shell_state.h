@@ -29,6 +29,8 @@ struct ShellState {
   WebKitWebContext* webContext = nullptr;
   // The display's GL is a software rasteriser or missing: web views then paint without GL.
   bool softwareGl = false;
+  // The folder the user last saved a download to in this run; empty until the first save.
+  std::string lastSaveFolder;
   std::vector<std::unique_ptr<ShellWindow>> windows;
   std::unique_ptr<WindowHost> windowHost;
   std::unique_ptr<CallDispatcher> dispatcher;
