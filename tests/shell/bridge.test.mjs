@@ -4,7 +4,10 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
-import { bridgeProbe, closeWindow, emptyApp, launch, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+import { emptyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { bridgeProbe, closeWindow, launch, windowsOf } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));

@@ -5,18 +5,17 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { sleep, waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
 import {
   clickFirstPanel,
   closeWindow,
-  copyApp,
   launch,
   panelShown,
   savedSettings,
   screenShown,
   shownWindow,
-  sleep,
-  startXvfb,
-  waitFor,
   xdotool,
 } from "./harness.mjs";
 

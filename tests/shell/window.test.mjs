@@ -2,18 +2,11 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
-import {
-  closeWindow,
-  copyApp,
-  launch,
-  paintWatchTool,
-  startXvfb,
-  waitFor,
-  windowInfo,
-  windowsOf,
-} from "./harness.mjs";
-// The benchmark's reader of the watcher: it starts the program under paint_watch and parses what it says.
-import { watchStart } from "../../bench/lib/xserver.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { watchStart } from "../../tools/paint-watch/paintWatch.mjs";
+import { closeWindow, launch, paintWatchTool, windowInfo, windowsOf } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));

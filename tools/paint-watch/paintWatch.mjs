@@ -1,12 +1,8 @@
-// The X server of one benchmark run and the programs watched on it from outside.
+// Starts a program under paint_watch and reads what the watcher says of its window.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
-import { stopTree } from "./processTree.mjs";
-
-// The tests' server keeps its state when its last client leaves: a reset between two launches would put
-// the pointer back in the middle of the screen, over the windows.
-export { sleep, startXvfb } from "../../tests/shell/harness.mjs";
+import { stopTree } from "../launch/processTree.mjs";
 
 // Starts `command` through paint_watch and resolves once its window matches `reference` (or, without
 // a reference file yet, once its final picture has been written there).
