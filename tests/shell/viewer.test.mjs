@@ -20,6 +20,10 @@ import {
   xdotool,
 } from "./harness.mjs";
 
+// As on a minimal Debian 12, no locale comes from the caller: the X tools that read the Japanese title
+// must be given a UTF-8 one by the harness.
+for (const name of ["LANG", "LC_ALL", "LC_CTYPE"]) delete process.env[name];
+
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
 after(() => xvfb.stop());
