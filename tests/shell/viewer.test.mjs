@@ -47,6 +47,7 @@ test("the viewer shows itself titled by the catalog, keeps its first record in v
     const stored = statSync(join(app.dir, "viewer.sav")).mtimeMs;
     const again = launch(join(app.dir, "viewer"), xvfb.display);
     const second = await shownWindow(xvfb.display, again.child.pid);
+    // A start-up save would land half a second on; nothing outside the page tells that none is coming.
     await sleep(2000);
     assert.equal(statSync(join(app.dir, "viewer.sav")).mtimeMs, stored);
     await closeWindow(xvfb.display, second.id);
