@@ -8,6 +8,7 @@ import { built } from "./built.mjs";
 // The build's own, where the user's viewer.sav is kept.
 export const appDir = built("VIEWER_APP_DIR", "app");
 
+// An empty one of the run's own, so the run owns the viewer.sav in it.
 export function emptyApp() {
   const dir = mkdtempSync(join(tmpdir(), "viewer-app-"));
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
