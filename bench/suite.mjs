@@ -11,14 +11,14 @@ import { cpus, tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { startServer, viewerRoots } from "../tests/browser/harness.mjs";
+import { startServer, viewerRoots } from "../tools/launch/pageServer.mjs";
+import { startXvfb } from "../tools/launch/xserver.mjs";
 import { measureAssetServing } from "./lib/assetServing.mjs";
 import { measureChromiumComposition, measureShellComposition } from "./lib/composition.mjs";
 import { chromium, doubleScale, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
 import { markdownTable, plotRatios, printTable } from "./lib/report.mjs";
 import { measureLaunch } from "./lib/launch.mjs";
 import { pairedRatios, summary } from "./lib/stats.mjs";
-import { startXvfb } from "./lib/xserver.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const repo = join(here, "..");

@@ -48,8 +48,20 @@ file(GLOB SHELL_GTK_SOURCES CONFIGURE_DEPENDS ${REPO}/src/shell/*.cpp ${REPO}/sr
 add_library(shell_gtk STATIC ${SHELL_GTK_SOURCES} ${GENERATED}/bridge_script.cpp)
 target_link_libraries(shell_gtk PUBLIC shell_core PkgConfig::WEBKIT PkgConfig::EGL)
 
+# The window's colour until the page's first frame is the selection screen's background, taken from the
+# page's style sheet so that the two never differ.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${REPO}/page/style.css)
+file(READ ${REPO}/page/style.css PAGE_STYLE)
+string(REGEX MATCH "\\.selectLayer {[^}]*[ \n]background: (#[0-9a-fA-F]+);" SELECT_LAYER_RULE "${PAGE_STYLE}")
+if(NOT SELECT_LAYER_RULE)
+  message(FATAL_ERROR "page/style.css gives .selectLayer no background colour")
+endif()
+file(CONFIGURE OUTPUT ${GENERATED}/selection_background.cpp CONTENT
+  "#include \"lib/selection_background.h\"\nconst char* const app::selectionBackground = \"${CMAKE_MATCH_1}\";\n")
+
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${REPO}/src/lib/*.cpp)
-add_library(app STATIC ${APP_SOURCES} ${GENERATED}/window_icon.cpp ${GENERATED}/link_router_script.cpp)
+add_library(app STATIC ${APP_SOURCES} ${GENERATED}/window_icon.cpp ${GENERATED}/link_router_script.cpp
+                       ${GENERATED}/selection_background.cpp)
 target_link_libraries(app PUBLIC shell_gtk)
 
 # --- Watches a window from outside: mapped, then painted as its settled picture ---------------------

@@ -5,10 +5,11 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
-import { copyApp, waitFor } from "../../tests/shell/harness.mjs";
+import { stopTree, treeProcess } from "../../tools/launch/processTree.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
 import { catalog } from "../../page/catalog/catalogTables.js";
 import { launchLimitMs } from "../composition/plan.js";
-import { stopTree, treeRuns } from "./processTree.mjs";
 import { summary } from "./stats.mjs";
 
 const mostButtons = Math.max(
@@ -53,7 +54,7 @@ export async function measureShellComposition(appDir, display, environment) {
       if (existsSync(resultFile)) return true;
       if (Date.now() - lookedAt < 1000) return false;
       lookedAt = Date.now();
-      const pageRuns = treeRuns(child.pid, "WebKitWebProcess");
+      const pageRuns = treeProcess(child.pid, "WebKitWebProcess") !== undefined;
       if (pageStarted && !pageRuns) throw new Error("the web process ended before the measurement did");
       pageStarted ||= pageRuns;
       return false;

@@ -2,8 +2,10 @@
 // keyboard while the memory of its whole process tree is sampled, then 20 s of idling.
 import { execFileSync } from "node:child_process";
 
-import { sleep, watchStart } from "./xserver.mjs";
-import { stopTree, treeMemory } from "./processTree.mjs";
+import { stopTree } from "../../tools/launch/processTree.mjs";
+import { sleep } from "../../tools/launch/wait.mjs";
+import { watchStart } from "../../tools/paint-watch/paintWatch.mjs";
+import { treeMemory } from "./processTree.mjs";
 
 // Panel centres of the selection screen: 480 px columns from x = 10, rows about 195 px apart.
 const entryPoints = [

@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { copyApp } from "../../tests/shell/harness.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
 
 // Under Xvfb GTK's GL set-up alone is costly; users with a GPU take the default path, so both count.
 export const webkitEnvironments = {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "lib/access_policy_config.h"
+#include "lib/selection_background.h"
 #include "lib/window_icon.h"
 #include "shell/core/endpoints.h"
 
@@ -26,8 +27,8 @@ WindowSpec mainWindowSpec() {
   spec.title = "viewer";
   spec.width = 1500;
   spec.height = 900;
-  spec.visible = false;              // the page shows it once its title is set
-  spec.backgroundColor = "#ffead8";  // the selection screen's, the first screen the page draws
+  spec.visible = false;                        // the page shows it once its title is set
+  spec.backgroundColor = selectionBackground;  // the selection screen's, the first screen the page draws
   return spec;
 }
 

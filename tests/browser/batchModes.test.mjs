@@ -104,6 +104,7 @@ async function pressViewKeys(page) {
   const stored = await page.evaluate(() => localStorage.getItem("settings"));
   for (const key of ["ArrowRight", "ArrowLeft", "PageUp", "Escape", "Backspace"])
     await page.keyboard.press(key);
+  // A view or a save they started would have come by now; nothing in the page marks a key it ignored.
   await page.waitForTimeout(700);
   assert.equal(await page.locator(".viewLayer").isVisible(), false);
   assert.equal(await page.evaluate(() => localStorage.getItem("settings")), stored);
@@ -241,6 +242,7 @@ describe("pdf", () => {
       document.getElementById("r20240812").offsetTop,
     ]);
     assert.equal(scrolled, top);
+    // A view the click opened would show by now; nothing in the page marks one not opened.
     await page.waitForTimeout(300);
     assert.equal(await page.locator(".viewLayer").isVisible(), false);
     await pressViewKeys(page);
@@ -321,7 +323,7 @@ describe("pdf and png", () => {
     const viewer = await openMode("?pdf&png");
     const { context, page, consoleLines, downloads } = viewer;
     await waitForDownloads(downloads, exportedPresets.length);
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(1500); // a further export would have come by now
     const files = await downloaded(downloads);
     assert.deepEqual(
       await page.evaluate(() => window.pagesAtExport),

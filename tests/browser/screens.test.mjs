@@ -293,6 +293,9 @@ describe("view screen", () => {
     );
     const { rightAfter, writes, stored } = await page.evaluate(async () => {
       const read = () => JSON.parse(localStorage.getItem("settings")).r20230214.sabun.su;
+      const landed = async (value) => {
+        while (read() !== value) await new Promise((resolve) => setTimeout(resolve, 10));
+      };
       let writes = 0;
       const setItem = Storage.prototype.setItem;
       Storage.prototype.setItem = function (...args) {
@@ -304,13 +307,16 @@ describe("view screen", () => {
       );
       for (let i = 0; i < 3; i++) scarf.click(); // on, off, on
       const rightAfter = read();
-      while (!read()) await new Promise((resolve) => setTimeout(resolve, 10));
-      await new Promise((resolve) => setTimeout(resolve, 700)); // a second write would have come by now
-      return { rightAfter, writes, stored: read() };
+      await landed(true);
+      const stored = read();
+      // A later change's write lands after any write the three clicks still had coming.
+      scarf.click();
+      await landed(false);
+      return { rightAfter, writes, stored };
     });
     assert.equal(rightAfter, false, "nothing is written while changes go on");
     assert.equal(stored, true);
-    assert.equal(writes, 1);
+    assert.equal(writes, 2, "one write for the three changes, one for the later one");
     await context.close();
   });
 
@@ -328,6 +334,7 @@ describe("view screen", () => {
     await page.mouse.move(5, 5);
     await thumbCanvas.waitFor({ state: "detached" });
     await panelOf(page, "r20230214").hover();
+    // A preview would show by now; nothing in the page marks one not started.
     await page.waitForTimeout(300);
     assert.equal(await panelOf(page, "r20230214").locator(".thumb > canvas").count(), 0);
     await context.close();

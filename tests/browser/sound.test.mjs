@@ -116,6 +116,7 @@ test("an entry opened in mode 2 plays one clip and the loops; presses and mode 0
   // The mandatory gag that is on takes no pointer input.
   const locked = await cloth.boundingBox();
   await page.mouse.click(locked.x + locked.width / 2, locked.y + locked.height / 2);
+  // An ambient loop left running takes its next step within five seconds; a step not taken marks nothing.
   await page.waitForTimeout(6000);
   heard = await sounds(page);
   assert.deepEqual(names(heard.slice(silentFrom)), ["click", "click"]);

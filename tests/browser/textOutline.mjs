@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 import { catalog, catalogConfig } from "../../page/catalog/catalogTables.js";
-import { viewerRoots } from "./harness.mjs";
+import { viewerRoots } from "../../tools/launch/pageServer.mjs";
 
 const run = promisify(execFile);
 const [dist, publicDir, sample] = viewerRoots;

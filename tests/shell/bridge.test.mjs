@@ -4,7 +4,10 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
-import { bridgeProbe, closeWindow, emptyApp, launch, startXvfb, waitFor, windowsOf } from "./harness.mjs";
+import { emptyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { bridgeProbe, closeWindow, launch, windowsOf } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -109,13 +112,20 @@ test("every bridge operation answers through the real call channel, refusals wit
     );
     assert.equal(window.title, "probe done");
 
-    // Ctrl+click on a mailto: link without a target: the injected router opens it, once.
-    const xdotool = (...args) =>
-      execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display } });
-    xdotool("mousemove", "--window", window.id, "20", "16", "keydown", "ctrl", "click", "1", "keyup", "ctrl");
-    await waitFor("the mail handler", () => existsSync(app.opened));
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.deepEqual(readFileSync(app.opened, "utf8").trim().split("\n"), ["mailto:probe@example.org"]);
+    // Ctrl+click on mailto: links without a target, the second one on the line below: the injected
+    // router opens each, once. The second link's address comes after any second opening of the first.
+    const ctrlClick = (x, y) =>
+      execFileSync(
+        "xdotool",
+        ["mousemove", "--window", window.id, x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
+        { env: { ...process.env, DISPLAY: xvfb.display } },
+      );
+    const opened = () => (existsSync(app.opened) ? readFileSync(app.opened, "utf8").trim().split("\n") : []);
+    ctrlClick("20", "16");
+    await waitFor("the mail handler", () => opened().length > 0);
+    ctrlClick("20", "35");
+    await waitFor("the second address", () => opened().includes("mailto:again@example.org"));
+    assert.deepEqual(opened(), ["mailto:probe@example.org", "mailto:again@example.org"]);
 
     await closeWindow(xvfb.display, window.id);
     assert.equal((await probe.exited).code, 0);

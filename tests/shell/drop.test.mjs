@@ -4,10 +4,12 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
 import {
   clickFirstPanel,
   closeWindow,
-  copyApp,
   dropUri,
   launch,
   outside,
@@ -15,8 +17,6 @@ import {
   savedSettings,
   screenShown,
   shownWindow,
-  startXvfb,
-  waitFor,
   windowPixels,
   xdotool,
 } from "./harness.mjs";

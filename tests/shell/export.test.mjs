@@ -4,18 +4,18 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
 import {
   clickFirstPanel,
   clickSaveButton,
   clipboardText,
   closeWindow,
-  copyApp,
   launch,
   panelShown,
   screenShown,
   shownWindow,
-  startXvfb,
-  waitFor,
   windowRole,
   windowsOf,
   xdotool,

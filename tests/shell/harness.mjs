@@ -1,69 +1,20 @@
-// Runs the real shell executable under its own Xvfb and watches its window from outside.
+// Drives the real shell executable's windows on an X server and watches them from outside.
 import { execFile, spawn } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
+
+import { built } from "../../tools/launch/built.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
 
 const run = promisify(execFile);
 
-// What the build made, as CTest names it; run by hand (`node --test FILE`), the build folder `build`.
-const built = (variable, path) =>
-  process.env[variable] ?? fileURLToPath(new URL(`../../build/${path}`, import.meta.url));
-export const appDir = built("VIEWER_APP_DIR", "app");
 export const closeWindowTool = built("CLOSE_WINDOW_TOOL", "tests/close_window");
 export const dragSourceTool = built("DRAG_SOURCE_TOOL", "tests/drag_source");
 export const clipboardTextTool = built("CLIPBOARD_TEXT_TOOL", "tests/clipboard_text");
 export const pageSnapshotTool = built("PAGE_SNAPSHOT_TOOL", "tests/page_snapshot");
 export const bridgeProbe = built("BRIDGE_PROBE", "tests/bridge_probe");
 export const paintWatchTool = built("PAINT_WATCH_TOOL", "paint_watch");
-
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-export async function waitFor(what, probe, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
-// An X server of our own on a free display number, stopped by its process id. Without -noreset the
-// server regenerates whenever its last client leaves, and refuses or resets a client that connects
-// meanwhile: a viewer started just after another one closed could not open its display.
-export async function startXvfb(screen = "1920x1080x24") {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", () => reject(new Error("Xvfb ended before it was ready")));
-  });
-  return { display, stop: () => server.kill("SIGTERM") };
-}
-
-// A resource directory of the test's own, so it owns the viewer.sav in it.
-export function emptyApp() {
-  const dir = mkdtempSync(join(tmpdir(), "viewer-app-"));
-  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
-}
-
-// A resource directory laid out from a build's: its executable beside png/ and viewerData/, and
-// nothing else, so no run starts from the viewer.sav or the kept files a user left there.
-export function copyApp(from = appDir, executable = "viewer") {
-  const app = emptyApp();
-  for (const name of [executable, "png", "viewerData"]) {
-    cpSync(join(from, name), join(app.dir, name), { recursive: true });
-  }
-  return app;
-}
 
 // The record the page last saved in the app's viewer.sav, or undefined before its first save (the
 // shell replaces the file whole, so it is never read half-written).
@@ -92,25 +43,6 @@ export function launch(executable, display, env = {}, cwd = undefined, args = []
   child.stderr.on("data", (chunk) => (output.stderr += chunk));
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   return { child, output, exited };
-}
-
-// The web engine's page processes that a process started, by their ids. The kernel keeps a command
-// name to 15 bytes.
-export function webProcessesOf(pid) {
-  const processes = [];
-  for (const name of readdirSync("/proc")) {
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${name}/stat`, "utf8");
-    } catch {
-      continue; // not a process, or one that ended meanwhile
-    }
-    // "pid (command) state ppid ...", the command in parentheses may hold any character
-    const command = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-    if (parent === pid && command === "WebKitWebProces") processes.push(Number(name));
-  }
-  return processes;
 }
 
 // xwininfo prints a window's title in the locale's charset; without a UTF-8 locale (a bare environment)
@@ -240,8 +172,9 @@ export async function clickSaveButton(display, id) {
   await xdotool(display, "mousemove", "--window", id, String(750 - 280 + 174 + 15 + 87), "55", "click", "1");
 }
 
-// Which screen the window shows, by a pixel of its left edge: the selection's warm light background
-// (not the grey of a window the page hasn't drawn yet) or the view's dark side panel; null otherwise.
+// Which screen the window shows, by a pixel of its left edge: the selection's warm light background or
+// the view's dark side panel; null otherwise. A window the page hasn't drawn yet shows the selection's
+// colour too, so "selection" tells a return from the view, not the first screen.
 async function shownScreen(display, id) {
   const [red, green, blue] = await windowPixels(display, id, { x: 3, y: 450, width: 1, height: 1 });
   if (Math.min(red, green, blue) > 0xc0 && red - blue > 0x20) return "selection";

@@ -4,7 +4,10 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
-import { closeWindow, copyApp, launch, panelShown, shownWindow, startXvfb, waitFor } from "./harness.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { closeWindow, launch, panelShown, shownWindow } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));

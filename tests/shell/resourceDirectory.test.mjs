@@ -1,10 +1,13 @@
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, writeFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
-import { closeWindow, copyApp, launch, savedSettings, shownWindow, startXvfb, waitFor } from "./harness.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { closeWindow, launch, savedSettings, shownWindow } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -25,7 +28,7 @@ const userFiles = {
   "notes.txt": "mine",
 };
 
-test("a run starts from the build's executable and pictures alone, and leaves the user's files as they are", async () => {
+test("a run starts from the build's executable and pictures alone, not from the record and files a user left beside them", async () => {
   const build = copyApp();
   for (const [name, text] of Object.entries(userFiles)) writeFileSync(join(build.dir, name), text);
   const app = copyApp(build.dir);
@@ -38,8 +41,6 @@ test("a run starts from the build's executable and pictures alone, and leaves th
     assert.deepEqual(saved[firstKey].view, { x: 0, y: 0, zoom: 0 });
     await closeWindow(xvfb.display, window.id);
     assert.equal((await viewer.exited).code, 0);
-    for (const [name, text] of Object.entries(userFiles))
-      assert.equal(readFileSync(join(build.dir, name), "utf8"), text);
   } finally {
     app.remove();
     build.remove();

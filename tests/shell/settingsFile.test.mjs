@@ -5,18 +5,17 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { sleep, waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
 import {
   clickFirstPanel,
   closeWindow,
-  copyApp,
   launch,
   panelShown,
   savedSettings,
   screenShown,
   shownWindow,
-  sleep,
-  startXvfb,
-  waitFor,
   xdotool,
 } from "./harness.mjs";
 
@@ -197,8 +196,9 @@ test("saves cut short by kill -9 leave the record whole, and the next start remo
     const viewer = launch(join(app.dir, "viewer"), xvfb.display);
     const window = await shownWindow(xvfb.display, viewer.child.pid);
     await waitFor("the temporary files removed", () => leftovers(app).length === 0);
+    // The stored record is taken as it is: nothing is written until the first change. A start-up save
+    // would land half a second on; nothing outside the page tells that none is coming.
     await sleep(1500);
-    // The stored record is taken as it is: nothing is written until the first change.
     assert.equal(statSync(savePath(app)).mtimeMs, storedTime);
     assert.ok(stored.equals(readFileSync(savePath(app))));
     await closeViewer(viewer, window);

@@ -3,7 +3,8 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { launch, pageSnapshotTool, startXvfb } from "./harness.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { launch, pageSnapshotTool } from "./harness.mjs";
 import {
   assertDrawnAlike,
   outlinedElements,

@@ -5,22 +5,25 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { sleep, waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
 import {
   clickFirstPanel,
   clickSaveButton,
   closeWindow,
-  copyApp,
   launch,
   panelShown,
   savedSettings,
   screenShown,
   shownWindow,
-  sleep,
-  startXvfb,
-  waitFor,
   windowsOf,
   xdotool,
 } from "./harness.mjs";
+
+// As on a minimal Debian 12, no locale comes from the caller: the X tools that read the Japanese title
+// must be given a UTF-8 one by the harness.
+for (const name of ["LANG", "LC_ALL", "LC_CTYPE"]) delete process.env[name];
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -45,6 +48,7 @@ test("the viewer shows itself titled by the catalog, keeps its first record in v
     const stored = statSync(join(app.dir, "viewer.sav")).mtimeMs;
     const again = launch(join(app.dir, "viewer"), xvfb.display);
     const second = await shownWindow(xvfb.display, again.child.pid);
+    // A start-up save would land half a second on; nothing outside the page tells that none is coming.
     await sleep(2000);
     assert.equal(statSync(join(app.dir, "viewer.sav")).mtimeMs, stored);
     await closeWindow(xvfb.display, second.id);

@@ -3,18 +3,18 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
+import { treeProcess } from "../../tools/launch/processTree.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { waitFor } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
 import {
   clickFirstPanel,
   closeWindow,
-  copyApp,
   launch,
   panelShown,
   savedSettings,
   screenShown,
   shownWindow,
-  startXvfb,
-  waitFor,
-  webProcessesOf,
 } from "./harness.mjs";
 
 let xvfb;
@@ -37,11 +37,8 @@ async function openFirstEntry(window) {
 // Kills the page's web process as a crash or the out-of-memory killer would, while the view screen
 // shows: the window keeps its last picture, so only a page loaded anew brings the selection screen.
 async function killPage(viewer) {
-  const pages = await waitFor("the web process", () => {
-    const found = webProcessesOf(viewer.child.pid);
-    return found.length && found;
-  });
-  pages.forEach((pid) => process.kill(pid, "SIGKILL"));
+  const page = await waitFor("the web process", () => treeProcess(viewer.child.pid, "WebKitWebProcess"));
+  process.kill(page, "SIGKILL");
 }
 
 // Runs `body` with a viewer of a resource directory of its own, its window shown and the first entry

@@ -1,6 +1,6 @@
 // Starts a program and watches its window from outside, through the X server alone:
 //
-//   paint_watch REFERENCE TIMEOUT_MS -- PROGRAM ARGS...
+//   paint_watch [-b RRGGBB] REFERENCE TIMEOUT_MS -- PROGRAM ARGS...
 //
 // prints "pid P", then "mapped MS WINDOW" once a top-level window of the program is viewable,
 // "nonblank MS" at its first picture of more than one colour, then "painted MS" once the window's
@@ -8,8 +8,9 @@
 // the program started. Without a REFERENCE file it takes the program's final picture: the one showing
 // once the window has been up for a while and unchanged for two seconds, refused if it is one colour;
 // it writes that as REFERENCE and reports when it first showed. Just before "painted" it prints
-// "dark N": how many of the pictures it took since the mapping were mostly black. The program is left
-// running.
+// "dark N": how many of the pictures it took since the mapping were mostly black, and with -b "foreign
+// N": how many differing pictures since the mapping were neither the colour RRGGBB nor the painted
+// screen, partly drawn over it or whole. The program is left running.
 //
 // It refuses to start while a window is shown: a new window keeps the pixels under it until its program
 // draws, so another program's window would pass for a painted one. With PAINT_WATCH_FRAMES=DIR it also
@@ -42,9 +43,48 @@ static void report(const char* event, double ms) {
   fflush(stdout);
 }
 
+// The differing pictures since the mapping, kept for judging against the painted screen, which is
+// known only at the end when the watcher takes it itself.
+typedef struct {
+  Picture* pictures;
+  size_t count;
+} Pictures;
+
+static void keepIfNew(Pictures* kept, const Picture* picture) {
+  if (kept->count > 0 && matches(picture, &kept->pictures[kept->count - 1])) return;
+  kept->pictures = realloc(kept->pictures, (kept->count + 1) * sizeof *kept->pictures);
+  kept->pictures[kept->count] = (Picture){0};
+  copyPicture(&kept->pictures[kept->count++], picture);
+}
+
+// Once the window shows its painted screen; `background` is NULL without -b.
+static void reportPainted(double ms, int darkPictures, const Pictures* kept, const Picture* screen,
+                          const uint32_t* background) {
+  printf("dark %d\n", darkPictures);
+  if (background) {
+    int foreign = 0;
+    for (size_t i = 0; i < kept->count; ++i)
+      foreign += !isBackgroundOrScreen(&kept->pictures[i], screen, *background);
+    printf("foreign %d\n", foreign);
+  }
+  report("painted", ms);
+}
+
 int main(int argc, char** argv) {
+  uint32_t backgroundColour;
+  const uint32_t* background = NULL;
+  if (argc > 2 && strcmp(argv[1], "-b") == 0) {
+    char* end;
+    backgroundColour = (uint32_t)strtoul(argv[2], &end, 16);
+    if (strlen(argv[2]) != 6 || *end != '\0') {
+      fprintf(stderr, "paint_watch: -b takes a colour as RRGGBB\n");
+      return 2;
+    }
+    background = &backgroundColour;
+    argc -= 2, argv += 2;
+  }
   if (argc < 5 || strcmp(argv[3], "--") != 0) {
-    fprintf(stderr, "usage: paint_watch REFERENCE TIMEOUT_MS -- PROGRAM ARGS...\n");
+    fprintf(stderr, "usage: paint_watch [-b RRGGBB] REFERENCE TIMEOUT_MS -- PROGRAM ARGS...\n");
     return 2;
   }
   const char* referenceFile = argv[1];
@@ -62,6 +102,7 @@ int main(int argc, char** argv) {
   const char* framesDir = getenv("PAINT_WATCH_FRAMES");
   Picture previous = {0};
   Picture reference = {0}, current = {0}, candidate = {0};
+  Pictures kept = {0};
   const int haveReference = readPicture(referenceFile, &reference);
 
   const double start = nowMs();
@@ -95,10 +136,10 @@ int main(int argc, char** argv) {
     }
     if (!painted && !isBlank(&current)) report("nonblank", seen), painted = 1;
     darkPictures += isMostlyDark(&current);
+    if (background) keepIfNew(&kept, &current);
     if (haveReference) {
       if (!matches(&current, &reference)) continue;
-      printf("dark %d\n", darkPictures);
-      report("painted", seen);
+      reportPainted(seen, darkPictures, &kept, &reference, background);
       return 0;
     }
     if (candidate.pixels == NULL || !matches(&current, &candidate)) {
@@ -114,8 +155,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "paint_watch: cannot write %s\n", referenceFile);
         return 1;
       }
-      printf("dark %d\n", darkPictures);
-      report("painted", candidateMs);
+      reportPainted(candidateMs, darkPictures, &kept, &candidate, background);
       return 0;
     }
   }

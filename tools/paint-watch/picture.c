@@ -95,6 +95,15 @@ int matches(const Picture* a, const Picture* b) {
   return differingPixels(a, b) <= (size_t)a->width * a->height * differingShare;
 }
 
+int isBackgroundOrScreen(const Picture* picture, const Picture* screen, uint32_t background) {
+  if (picture->width != screen->width || picture->height != screen->height) return 0;
+  size_t total = (size_t)picture->width * picture->height, neither = 0;
+  for (size_t i = 0; i < total; ++i)
+    neither += !channelsClose(picture->pixels[i], background) &&
+               !channelsClose(picture->pixels[i], screen->pixels[i]);
+  return neither <= total * differingShare;
+}
+
 int isBlank(const Picture* picture) {
   size_t total = (size_t)picture->width * picture->height, differing = 0;
   for (size_t i = 0; i < total; ++i) differing += !channelsClose(picture->pixels[i], picture->pixels[0]);

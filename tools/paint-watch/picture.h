@@ -21,6 +21,10 @@ int matches(const Picture* a, const Picture* b);
 // One colour all over: a mapped window with nothing painted in it yet.
 int isBlank(const Picture* picture);
 
+// Every pixel but a few is `background` or the pixel of `screen` at its place: a window cleared to the
+// page's colour, the screen partly drawn over it, or the screen itself.
+int isBackgroundOrScreen(const Picture* picture, const Picture* screen, uint32_t background);
+
 // More than half of it black or nearly: what a window shows before anything of its own is drawn.
 int isMostlyDark(const Picture* picture);
 

@@ -94,7 +94,7 @@ void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-Status registerSchemes(ShellState& state) {
+void registerSchemes(ShellState& state) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.webContext);
   std::string page(pageScheme), asset(assetScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, page.c_str());
@@ -107,7 +107,6 @@ Status registerSchemes(ShellState& state) {
   webkit_web_context_register_uri_scheme(
       state.webContext, asset.c_str(), serveAssetRequest, scope,
       +[](gpointer data) { delete static_cast<ResolvedPathScope*>(data); });
-  return success();
 }
 
 }  // namespace shell::gtk

@@ -5,6 +5,6 @@
 namespace shell::gtk {
 
 // Registers the page origin and the asset-URL endpoint on the shell's web context.
-Status registerSchemes(ShellState& state);
+void registerSchemes(ShellState& state);
 
 }  // namespace shell::gtk

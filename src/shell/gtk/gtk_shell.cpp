@@ -58,8 +58,7 @@ void ShellBuilder::run(AppContext context) {
   state->softwareGl = displayRendersInSoftware();
 
   cacheWhilePagesLoad(*state);
-  Status schemes = registerSchemes(*state);
-  if (!schemes) fatal("error while running application: " + schemes.error());
+  registerSchemes(*state);
 
   for (const WindowSpec& spec : state->context.config.windows) {
     if (!spec.create) continue;

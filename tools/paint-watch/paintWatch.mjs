@@ -1,17 +1,15 @@
-// The X server of one benchmark run and the programs watched on it from outside.
+// Starts a program under paint_watch and reads what the watcher says of its window.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
-import { stopTree } from "./processTree.mjs";
+import { stopTree } from "../launch/processTree.mjs";
 
-// The tests' server keeps its state when its last client leaves: a reset between two launches would put
-// the pointer back in the middle of the screen, over the windows.
-export { sleep, startXvfb } from "../../tests/shell/harness.mjs";
-
-// Starts `command` through paint_watch and resolves once its window matches `reference` (or, without
-// a reference file yet, once its final picture has been written there).
-export function watchStart(paintWatch, reference, command, env, timeoutMs) {
-  const watcher = spawn(paintWatch, [reference, String(timeoutMs), "--", ...command], {
+// Resolves once the program's window matches `reference` (or, without a reference file yet, once its
+// final picture has been written there). With `background` (RRGGBB) it also counts the pictures that
+// were neither that colour nor the screen; `onMapped` is called with what was seen once the window is.
+export function watchStart(paintWatch, reference, command, env, timeoutMs, { background, onMapped } = {}) {
+  const colour = background ? ["-b", background] : [];
+  const watcher = spawn(paintWatch, [...colour, reference, String(timeoutMs), "--", ...command], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -21,9 +19,13 @@ export function watchStart(paintWatch, reference, command, env, timeoutMs) {
   createInterface({ input: watcher.stdout }).on("line", (line) => {
     const [event, ...values] = line.split(" ");
     if (event === "pid") seen.pid = Number(values[0]);
-    if (event === "mapped") Object.assign(seen, { mappedMs: Number(values[0]), window: values[1] });
+    if (event === "mapped") {
+      Object.assign(seen, { mappedMs: Number(values[0]), window: values[1] });
+      onMapped?.(seen);
+    }
     if (event === "nonblank") seen.nonblankMs = Number(values[0]);
     if (event === "dark") seen.darkPictures = Number(values[0]);
+    if (event === "foreign") seen.foreignPictures = Number(values[0]);
     if (event === "painted") seen.paintedMs = Number(values[0]);
   });
   return new Promise((resolve, reject) =>
