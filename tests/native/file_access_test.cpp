@@ -59,8 +59,11 @@ void PrintTo(const SegmentsCase& c, std::ostream* out) { *out << testing::PrintT
 
 class ResolvePath : public testing::TestWithParam<SegmentsCase> {};
 
+// A resource directory whose own path holds a "\", a legal character of a Linux name.
+const fs::path backslashed = "/srv/a\\b/app";
+
 TEST_P(ResolvePath, JoinsAndNormalisesLexically) {
-  Result<std::string> result = resolvePath(GetParam().segments);
+  Result<std::string> result = resolvePath(GetParam().segments, backslashed);
   if (GetParam().resolved.empty()) {
     EXPECT_FALSE(result.ok());
   } else {
@@ -77,7 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                     SegmentsCase{{"/app", "png\\a.png"}, "/app/png/a.png"},
                     SegmentsCase{{"/app", "/other", "x"}, "/other/x"},
                     SegmentsCase{{"/app/png/"}, "/app/png"}, SegmentsCase{{"/.."}, "/"},
-                    SegmentsCase{{"app", "png"}, ""}, SegmentsCase{{}, ""}));
+                    SegmentsCase{{"app", "png"}, ""}, SegmentsCase{{}, ""},
+                    // The resource directory's own path is taken as the system names it; only what
+                    // follows it is the page's text, where "\\" is a separator.
+                    SegmentsCase{{"/srv/a\\b/app", "./png/r.png"}, "/srv/a\\b/app/png/r.png"},
+                    SegmentsCase{{"/srv/a\\b/app/", "./viewerData\\r_a.png"},
+                                 "/srv/a\\b/app/viewerData/r_a.png"},
+                    SegmentsCase{{"/srv/a\\b/app\\png", "r.png"}, "/srv/a\\b/app/png/r.png"},
+                    SegmentsCase{{"/x", "/srv/a\\b/app", "png"}, "/srv/a\\b/app/png"},
+                    SegmentsCase{{"/srv/a\\b/apple", "x.png"}, "/srv/a/b/apple/x.png"},
+                    SegmentsCase{{"/srv/a\\b", "app"}, "/srv/a/b/app"},
+                    SegmentsCase{{"/srv/a/b/app", "png"}, "/srv/a/b/app/png"}));
 
 TEST(BaseDirectory, OnlyTheResourceDirectoryIsKnown) {
   Result<fs::path> resource = resolveBaseDirectory("resource", "/app");

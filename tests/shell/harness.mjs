@@ -1,6 +1,6 @@
 // Runs the real shell executable under its own Xvfb and watches its window from outside.
 import { execFile, spawn } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -48,16 +48,19 @@ export async function startXvfb(screen = "1920x1080x24") {
   return { display, stop: () => server.kill("SIGTERM") };
 }
 
-// A resource directory of the test's own, so it owns the viewer.sav in it.
-export function emptyApp() {
-  const dir = mkdtempSync(join(tmpdir(), "viewer-app-"));
-  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+// A resource directory of the test's own, so it owns the viewer.sav in it; `below` names folders to
+// put it in inside the fresh one.
+export function emptyApp(below = "") {
+  const top = mkdtempSync(join(tmpdir(), "viewer-app-"));
+  const dir = join(top, below);
+  mkdirSync(dir, { recursive: true });
+  return { dir, remove: () => rmSync(top, { recursive: true, force: true }) };
 }
 
 // A resource directory laid out from a build's: its executable beside png/ and viewerData/, and
 // nothing else, so no run starts from the viewer.sav or the kept files a user left there.
-export function copyApp(from = appDir, executable = "viewer") {
-  const app = emptyApp();
+export function copyApp(from = appDir, executable = "viewer", below = "") {
+  const app = emptyApp(below);
   for (const name of [executable, "png", "viewerData"]) {
     cpSync(join(from, name), join(app.dir, name), { recursive: true });
   }

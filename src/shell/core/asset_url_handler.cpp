@@ -129,7 +129,8 @@ HttpResponse handleAssetRequest(const HttpRequest& request, const ResolvedPathSc
   if (hasParentReference(*path)) return bare(403);
   // Checked in its canonical form, then that form is opened through the root's handle without
   // following a link on the way, so a folder swapped for a link after the check is never entered.
-  std::optional<fs::path> admitted = admittedPath(scope, fs::path(withForwardSlashes(*path)));
+  std::optional<fs::path> admitted =
+      admittedPath(scope, fs::path(withForwardSlashesBelow(scope.root->path(), *path)));
   if (!admitted) return bare(403);
   std::variant<FileBody, int> opened = openRegularFile(*scope.root, *admitted);
   if (const int* code = std::get_if<int>(&opened)) return bare(statusForOpenError(*code));

@@ -210,9 +210,9 @@ Result<fs::path> resolveBaseDirectory(std::string_view name, const fs::path& res
   return resourceDir;
 }
 
-Result<std::string> resolvePath(std::span<const std::string> segments) {
+Result<std::string> resolvePath(std::span<const std::string> segments, const fs::path& resourceDir) {
   fs::path joined;
-  for (const std::string& segment : segments) joined /= withForwardSlashes(segment);
+  for (const std::string& segment : segments) joined /= withForwardSlashesBelow(resourceDir, segment);
   if (!joined.is_absolute())
     return Error{"cannot resolve a relative path: the first segment must be absolute"};
   std::string normal = joined.lexically_normal().string();
