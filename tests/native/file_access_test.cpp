@@ -45,16 +45,37 @@ extern "C" ssize_t __wrap_getrandom(void* buffer, size_t length, unsigned int fl
 }
 
 // What the shell's openat calls meet (the test binary is linked with --wrap=openat): the real call,
-// after which `fileMade`, where a test sets it, sees each file a call makes as it is made; a call for a
-// file without a name fails as on a file system without them while `unnamedFilesRefused` holds.
+// after which `fileMade`, where a test sets it, sees each file a call makes as it is made. A call for a
+// file without a name fails as on a file system without them while `unnamedFilesRefused` holds, and
+// one for the name `refusedOpen` gives fails with its errno.
 std::function<void(int fd)> fileMade;
 bool unnamedFilesRefused = false;
+struct RefusedOpen {
+  std::string name;
+  int error;
+};
+std::optional<RefusedOpen> refusedOpen;
+
+// What the shell's reads of a file's bytes answer (linked with --wrap=pread): the real read, unless a
+// test forces an error.
+std::optional<int> forcedReadError;
+
+extern "C" ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
+extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (!forcedReadError) return __real_pread(fd, buffer, count, offset);
+  errno = *forcedReadError;
+  return -1;
+}
 
 extern "C" int __real_openat(int at, const char* path, int flags, ...);
 extern "C" int __wrap_openat(int at, const char* path, int flags, ...) {
   const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
   if (unnamed && unnamedFilesRefused) {
     errno = EOPNOTSUPP;
+    return -1;
+  }
+  if (refusedOpen && refusedOpen->name == path) {
+    errno = refusedOpen->error;
     return -1;
   }
   const bool makes = unnamed || (flags & O_CREAT) != 0;
@@ -192,6 +213,23 @@ TEST_F(FileAccess, ReadFailuresCarryATextThePageCanLog) {
   EXPECT_EQ(outside.error(), "forbidden path: " + (temp.path() / "outside.txt").string());
 }
 
+// A read the system fails says why, as the other file errors do.
+TEST_F(FileAccess, AFailedReadSaysWhy) {
+  temp.write("res/viewer.sav", "{}");
+  struct {
+    int error;
+    std::string text;
+  } cases[] = {{EIO, "Input/output error"}, {ESTALE, "Stale file handle"}};
+  for (const auto& c : cases) {
+    forcedReadError = c.error;
+    Result<std::vector<std::uint8_t>> read = this->read("viewer.sav");
+    forcedReadError.reset();
+    ASSERT_FALSE(read.ok()) << c.text;
+    EXPECT_EQ(read.error(),
+              "failed to read file at path: " + (res() / "viewer.sav").string() + " with error: " + c.text);
+  }
+}
+
 TEST_F(FileAccess, ReadsAtMostTheTransferLimit) {
   fs::create_directories(res());
   struct {
@@ -275,6 +313,31 @@ std::string bitsOf(const fs::path& file) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
   return octal(info.st_mode & 07777);
+}
+
+// A file to be replaced that can't be looked at fails the write, which then touches nothing: only a name
+// that holds nothing makes the write a new file's.
+TEST_F(FileAccess, AReplacedFileThatCannotBeLookedAtFailsTheWrite) {
+  struct {
+    int error;
+    std::string text;  // empty: the write lands
+  } cases[] = {{EIO, "Input/output error"}, {EACCES, "Permission denied"}, {ENOENT, ""}};
+  for (const auto& c : cases) {
+    temp.write("res/viewer.sav", "old");
+    refusedOpen = RefusedOpen{"viewer.sav", c.error};
+    Status status = write("viewer.sav", "new");
+    refusedOpen.reset();
+    if (c.text.empty()) {
+      ASSERT_TRUE(status.ok()) << status.error();
+      EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "new");
+    } else {
+      ASSERT_FALSE(status.ok()) << c.text;
+      EXPECT_EQ(status.error(), "failed to write file at path: " + (res() / "viewer.sav").string() +
+                                    " with error: " + c.text);
+      EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
+    }
+    EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+  }
 }
 
 // A write leaves who may read the file as it was: the file it replaces keeps its permission bits, whatever

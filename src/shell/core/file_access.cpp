@@ -51,6 +51,10 @@ Error openFailure(const fs::path& path, int code) {
   return {"failed to open file at path: " + path.string() + " with error: " + g_strerror(code)};
 }
 
+Error readFailure(const fs::path& path, int code) {
+  return {"failed to read file at path: " + path.string() + " with error: " + g_strerror(code)};
+}
+
 Error writeFailure(const fs::path& path, int code) {
   return {"failed to write file at path: " + path.string() + " with error: " + g_strerror(code)};
 }
@@ -252,9 +256,9 @@ Result<std::vector<std::uint8_t>> ResourceFiles::read(std::string_view path,
     return Error{"file too large to read at path: " + checked.string() + " (" + std::to_string(file.size()) +
                  " bytes, the limit is " + std::to_string(maxTransferBytes) + ")"};
   }
-  std::optional<std::vector<std::uint8_t>> bytes = readAt(file, 0, file.size());
-  if (!bytes) return Error{"failed to read file at path: " + checked.string()};
-  return std::move(*bytes);
+  std::variant<std::vector<std::uint8_t>, int> bytes = readAt(file, 0, file.size());
+  if (const int* code = std::get_if<int>(&bytes)) return readFailure(checked, *code);
+  return std::move(std::get<std::vector<std::uint8_t>>(bytes));
 }
 
 Status ResourceFiles::write(std::string_view path, const std::optional<fs::path>& baseDirectory,
