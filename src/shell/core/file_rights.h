@@ -11,6 +11,7 @@
 
 namespace shell {
 
+// An ACL as libacl holds it, freed by libacl.
 struct AccessListFree {
   void operator()(acl_t acl) const { acl_free(acl); }
 };
