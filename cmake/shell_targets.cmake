@@ -8,6 +8,7 @@ pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(ACL REQUIRED IMPORTED_TARGET libacl)
 find_package(nlohmann_json REQUIRED)
 
 set(GENERATED ${CMAKE_BINARY_DIR}/generated)
@@ -41,7 +42,7 @@ embed_script(${GENERATED}/link_router_script.cpp lib/link_router_script.h app::l
 file(GLOB SHELL_CORE_SOURCES CONFIGURE_DEPENDS ${REPO}/src/shell/core/*.cpp)
 add_library(shell_core STATIC ${SHELL_CORE_SOURCES})
 target_include_directories(shell_core PUBLIC ${REPO}/src)
-target_link_libraries(shell_core PUBLIC PkgConfig::GLIB PkgConfig::BROTLI nlohmann_json::nlohmann_json)
+target_link_libraries(shell_core PUBLIC PkgConfig::GLIB PkgConfig::BROTLI PkgConfig::ACL nlohmann_json::nlohmann_json)
 
 # Every GTK and WebKit call lives here.
 file(GLOB SHELL_GTK_SOURCES CONFIGURE_DEPENDS ${REPO}/src/shell/*.cpp ${REPO}/src/shell/gtk/*.cpp)

@@ -167,6 +167,32 @@ TEST_F(PathCheck, GrantScopeAloneAdmitsOnlyDirectEntries) {
   EXPECT_FALSE(checkPath("a/b/c.txt", res(), readGroup).ok());
 }
 
+// "\" is a character of a Linux name: below a resource directory whose own path holds one, a path
+// that begins with that path names the directory as the system does, and "\" after it is a separator.
+TEST(PathCheckBelowABackslash, TakesTheResourceDirectoryAsTheSystemNamesIt) {
+  testing_support::TempFolder temp;
+  const fs::path res = temp.path() / "a\\b/res";
+  temp.write("a\\b/res/viewer.sav", "{}");
+  temp.write("a/b/res/viewer.sav", "{}");
+  const ResolvedPathScope scope = resolvePathScope(policy.fileAccessScope, res);
+  struct {
+    std::string path;
+    std::optional<fs::path> base;
+    std::string outcome;  // the path admitted, or the refusal
+  } cases[] = {
+      {"viewer.sav", res, (res / "viewer.sav").string()},
+      {"png\\a.png", res, (res / "png/a.png").string()},
+      {(res / "viewer.sav").string(), std::nullopt, (res / "viewer.sav").string()},
+      {res.string() + "\\png\\a.png", std::nullopt, (res / "png/a.png").string()},
+      {(temp.path() / "a/b/res/viewer.sav").string(), std::nullopt,
+       "forbidden path: " + (temp.path() / "a/b/res/viewer.sav").string()},
+  };
+  for (const auto& c : cases) {
+    Result<fs::path> checked = checkPath(c.path, c.base, scope);
+    EXPECT_EQ(checked ? checked.value().string() : checked.error(), c.outcome) << c.path;
+  }
+}
+
 // --- URL check -------------------------------------------------------------------------------------
 
 struct UrlCase {

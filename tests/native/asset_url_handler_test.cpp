@@ -58,7 +58,8 @@ class AssetFixture : public testing::Test {
 
 std::string servedBytes(const HttpResponse& response) {
   if (!response.file) return {response.body.begin(), response.body.end()};
-  std::optional<std::vector<std::uint8_t>> bytes = readAt(*response.file, 0, response.file->size());
+  std::variant<std::vector<std::uint8_t>, int> read = readAt(*response.file, 0, response.file->size());
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
@@ -125,6 +126,35 @@ INSTANTIATE_TEST_SUITE_P(
                     AssetCase{"UNC path with slashes", "%2F%2Fhost%2Fshare%2Fa.png", 403},
                     AssetCase{"device namespace", "%5C%3F%3F%5Cc%3A%5Cx", 403},
                     AssetCase{"empty path", "", 403}));
+
+// "\" is a character of a Linux name: a resource directory whose own path holds one is served as the
+// system names it, while below it "\" stays a separator; the folder that "\" read as "/" would name
+// lies outside.
+TEST(AssetRequestBelowABackslash, ServesTheResourceDirectoryAsTheSystemNamesIt) {
+  testing_support::TempFolder temp;
+  const fs::path res = temp.path() / "a\\b/res";
+  const std::string inside = pngBytes(), outside = pngBytes() + "outside";
+  temp.write("a\\b/res/png/a.png", inside);
+  temp.write("a\\b/res/viewer.sav", "{}");
+  temp.write("a/b/res/png/a.png", outside);
+  struct {
+    std::string path;  // the file path, encoded whole as the page does
+    int status;
+  } cases[] = {
+      {res.string() + "/png/a.png", 200},
+      {res.string() + "\\png\\a.png", 200},
+      {res.string() + "/viewer.sav", 403},
+      {(temp.path() / "a/b/res/png/a.png").string(), 403},
+      {(temp.path() / "a\\b/resX/png/a.png").string(), 403},
+  };
+  const ResolvedPathScope scope = resolvePathScope(assetScope, res);
+  for (const auto& c : cases) {
+    HttpResponse response =
+        handleAssetRequest({.method = "GET", .path = encoded(c.path), .headers = {}}, scope);
+    EXPECT_EQ(response.status, c.status) << c.path;
+    if (c.status == 200) EXPECT_TRUE(servedBytes(response) == inside) << c.path;
+  }
+}
 
 TEST_F(AssetFixture, NameWithCrLfAddsNoHeader) {
   temp.write("res/png/a\r\nX-Injected: 1.png", png);

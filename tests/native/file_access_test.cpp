@@ -5,6 +5,7 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+#include "shell/core/file_rights.h"
 #include "temp_folder.h"
 
 // What the shell's draws from getrandom answer (the test binary is linked with --wrap=getrandom): the
@@ -39,6 +42,53 @@ extern "C" ssize_t __wrap_getrandom(void* buffer, size_t length, unsigned int fl
   if (!forcedRandomDraw) return __real_getrandom(buffer, length, flags);
   errno = forcedRandomDraw->error;
   return forcedRandomDraw->result;
+}
+
+// What the shell's openat calls meet (the test binary is linked with --wrap=openat): the real call,
+// after which `fileMade`, where a test sets it, sees each file a call makes as it is made. A call for a
+// file without a name fails as on a file system without them while `unnamedFilesRefused` holds, and
+// one for the name `refusedOpen` gives fails with its errno.
+std::function<void(int fd)> fileMade;
+bool unnamedFilesRefused = false;
+struct RefusedOpen {
+  std::string name;
+  int error;
+};
+std::optional<RefusedOpen> refusedOpen;
+
+// What the shell's reads of a file's bytes answer (linked with --wrap=pread): the real read, unless a
+// test forces an error.
+std::optional<int> forcedReadError;
+
+extern "C" ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
+extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (!forcedReadError) return __real_pread(fd, buffer, count, offset);
+  errno = *forcedReadError;
+  return -1;
+}
+
+extern "C" int __real_openat(int at, const char* path, int flags, ...);
+extern "C" int __wrap_openat(int at, const char* path, int flags, ...) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  if (unnamed && unnamedFilesRefused) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  if (refusedOpen && refusedOpen->name == path) {
+    errno = refusedOpen->error;
+    return -1;
+  }
+  const bool makes = unnamed || (flags & O_CREAT) != 0;
+  mode_t mode = 0;
+  if (makes) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, mode_t);
+    va_end(rest);
+  }
+  const int fd = __real_openat(at, path, flags, mode);
+  if (fd >= 0 && makes && fileMade) fileMade(fd);
+  return fd;
 }
 
 namespace shell {
@@ -59,8 +109,11 @@ void PrintTo(const SegmentsCase& c, std::ostream* out) { *out << testing::PrintT
 
 class ResolvePath : public testing::TestWithParam<SegmentsCase> {};
 
+// A resource directory whose own path holds a "\", a legal character of a Linux name.
+const fs::path backslashed = "/srv/a\\b/app";
+
 TEST_P(ResolvePath, JoinsAndNormalisesLexically) {
-  Result<std::string> result = resolvePath(GetParam().segments);
+  Result<std::string> result = resolvePath(GetParam().segments, backslashed);
   if (GetParam().resolved.empty()) {
     EXPECT_FALSE(result.ok());
   } else {
@@ -77,7 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
                     SegmentsCase{{"/app", "png\\a.png"}, "/app/png/a.png"},
                     SegmentsCase{{"/app", "/other", "x"}, "/other/x"},
                     SegmentsCase{{"/app/png/"}, "/app/png"}, SegmentsCase{{"/.."}, "/"},
-                    SegmentsCase{{"app", "png"}, ""}, SegmentsCase{{}, ""}));
+                    SegmentsCase{{"app", "png"}, ""}, SegmentsCase{{}, ""},
+                    // The resource directory's own path is taken as the system names it; only what
+                    // follows it is the page's text, where "\\" is a separator.
+                    SegmentsCase{{"/srv/a\\b/app", "./png/r.png"}, "/srv/a\\b/app/png/r.png"},
+                    SegmentsCase{{"/srv/a\\b/app/", "./viewerData\\r_a.png"},
+                                 "/srv/a\\b/app/viewerData/r_a.png"},
+                    SegmentsCase{{"/srv/a\\b/app\\png", "r.png"}, "/srv/a\\b/app/png/r.png"},
+                    SegmentsCase{{"/x", "/srv/a\\b/app", "png"}, "/srv/a\\b/app/png"},
+                    SegmentsCase{{"/srv/a\\b/apple", "x.png"}, "/srv/a/b/apple/x.png"},
+                    SegmentsCase{{"/srv/a\\b", "app"}, "/srv/a/b/app"},
+                    SegmentsCase{{"/srv/a/b/app", "png"}, "/srv/a/b/app/png"}));
 
 TEST(BaseDirectory, OnlyTheResourceDirectoryIsKnown) {
   Result<fs::path> resource = resolveBaseDirectory("resource", "/app");
@@ -148,6 +211,23 @@ TEST_F(FileAccess, ReadFailuresCarryATextThePageCanLog) {
   Result<std::vector<std::uint8_t>> outside = read((temp.path() / "outside.txt").string());
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error(), "forbidden path: " + (temp.path() / "outside.txt").string());
+}
+
+// A read the system fails says why, as the other file errors do.
+TEST_F(FileAccess, AFailedReadSaysWhy) {
+  temp.write("res/viewer.sav", "{}");
+  struct {
+    int error;
+    std::string text;
+  } cases[] = {{EIO, "Input/output error"}, {ESTALE, "Stale file handle"}};
+  for (const auto& c : cases) {
+    forcedReadError = c.error;
+    Result<std::vector<std::uint8_t>> read = this->read("viewer.sav");
+    forcedReadError.reset();
+    ASSERT_FALSE(read.ok()) << c.text;
+    EXPECT_EQ(read.error(),
+              "failed to read file at path: " + (res() / "viewer.sav").string() + " with error: " + c.text);
+  }
 }
 
 TEST_F(FileAccess, ReadsAtMostTheTransferLimit) {
@@ -222,6 +302,44 @@ TEST_F(FileAccess, AFailedOrShortRandomDrawFailsTheWrite) {
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
 
+// Permission bits in octal, as a failure should show them.
+std::string octal(mode_t bits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", bits);
+  return std::string(text);
+}
+
+std::string bitsOf(const fs::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
+  return octal(info.st_mode & 07777);
+}
+
+// A file to be replaced that can't be looked at fails the write, which then touches nothing: only a name
+// that holds nothing makes the write a new file's.
+TEST_F(FileAccess, AReplacedFileThatCannotBeLookedAtFailsTheWrite) {
+  struct {
+    int error;
+    std::string text;  // empty: the write lands
+  } cases[] = {{EIO, "Input/output error"}, {EACCES, "Permission denied"}, {ENOENT, ""}};
+  for (const auto& c : cases) {
+    temp.write("res/viewer.sav", "old");
+    refusedOpen = RefusedOpen{"viewer.sav", c.error};
+    Status status = write("viewer.sav", "new");
+    refusedOpen.reset();
+    if (c.text.empty()) {
+      ASSERT_TRUE(status.ok()) << status.error();
+      EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "new");
+    } else {
+      ASSERT_FALSE(status.ok()) << c.text;
+      EXPECT_EQ(status.error(), "failed to write file at path: " + (res() / "viewer.sav").string() +
+                                    " with error: " + c.text);
+      EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "old");
+    }
+    EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
+  }
+}
+
 // A write leaves who may read the file as it was: the file it replaces keeps its permission bits, whatever
 // the umask, while a new file, or one in place of a link, takes the umask's default.
 TEST_F(FileAccess, WriteKeepsThePermissionsOfTheFileItReplaces) {
@@ -236,17 +354,6 @@ TEST_F(FileAccess, WriteKeepsThePermissionsOfTheFileItReplaces) {
       {022, Kind::file, 0600, 0600},  {022, Kind::file, 0666, 0666}, {077, Kind::file, 0644, 0644},
       {0222, Kind::file, 0640, 0640}, {022, Kind::file, 0444, 0444}, {022, Kind::none, 0, 0644},
       {077, Kind::none, 0, 0600},     {022, Kind::link, 0, 0644},
-  };
-  // Octal, as a failure should show them.
-  const auto octal = [](mode_t bits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", bits);
-    return std::string(text);
-  };
-  const auto bitsOf = [&](const fs::path& file) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
-    return octal(info.st_mode & 07777);
   };
   fs::create_directories(res());
   int number = 0;
@@ -403,21 +510,41 @@ TEST_F(FileAccess, WritesAtOnceTakeTurns) {
   EXPECT_EQ(namesIn(res()), std::vector<std::string>{"viewer.sav"});
 }
 
+// Holds this process to the system-call filter for good; a process that can't be held ends with 2.
+void holdToFilter(std::vector<sock_filter> filter) {
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    ::_exit(2);
+  }
+}
+
 // Makes openat with O_TMPFILE fail in this process, as it does on file systems without it.
 void refuseUnnamedFiles() {
-  sock_filter filter[] = {
+  holdToFilter({
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-    ::_exit(2);
+  });
+}
+
+// Makes every read and write of an extended attribute, ACLs among them, fail in this process as on a
+// file system without them.
+void refuseAccessLists() {
+  const int calls[] = {__NR_getxattr, __NR_lgetxattr, __NR_fgetxattr,
+                       __NR_setxattr, __NR_lsetxattr, __NR_fsetxattr};
+  std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  // Each match jumps over the matches after it and the allowing return.
+  for (std::size_t at = 0; at < std::size(calls); ++at) {
+    const auto over = static_cast<std::uint8_t>(std::size(calls) - at);
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(calls[at]), over, 0));
   }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+  holdToFilter(std::move(filter));
 }
 
 // Copies of the viewer on a file system with O_TMPFILE (true) or without it (false).
@@ -508,6 +635,137 @@ TEST_P(CopiesAtOnce, EveryReadFindsOneWholeRecordAndEverySaveLands) {
 INSTANTIATE_TEST_SUITE_P(FileSystems, CopiesAtOnce, testing::Bool(), [](const auto& info) {
   return info.param ? "WithUnnamedFiles" : "WithoutUnnamedFiles";
 });
+
+// The access ACL of a file or the default ACL of a folder, in its long text form; "none" where there
+// is none to read.
+std::string aclText(const fs::path& path, acl_type_t type = ACL_TYPE_ACCESS) {
+  AccessList acl(acl_get_file(path.c_str(), type));
+  if (!acl) return "none";
+  char* text = acl_to_text(acl.get(), nullptr);
+  std::string result = text ? text : "none";
+  acl_free(text);
+  return result;
+}
+
+void setAcl(const fs::path& path, acl_type_t type, const char* text) {
+  AccessList acl(acl_from_text(text));
+  ASSERT_TRUE(acl) << text;
+  ASSERT_EQ(acl_set_file(path.c_str(), type, acl.get()), 0) << path << ": " << text;
+}
+
+// The account the cases grant or refuse, in none of the test's groups.
+constexpr uid_t otherAccount = 65534;
+constexpr const char* defaultGrantingIt = "u::rwx,u:65534:r,g::-,m::r,o::-";
+
+// A save leaves who may read the file as it was, to the last account named: the file that replaces it
+// has its ACL, not the one its folder's default ACL gives a new file.
+TEST_F(FileAccess, WriteKeepsTheAccessListOfTheFileItReplaces) {
+  struct {
+    const char* folderDefault;  // none when null
+    const char* replaced;       // the replaced file's ACL
+  } cases[] = {
+      // 0640, no entry for the account the folder's default grants.
+      {defaultGrantingIt, "u::rw,g::r,o::-"},
+      {defaultGrantingIt, "u::rw,u:65534:rw,g::-,m::rw,o::-"},
+      // An account shut out while every other may read.
+      {"u::rwx,u:65534:rw,g::r,m::rw,o::r", "u::rw,u:65534:-,g::r,m::r,o::r"},
+      {nullptr, "u::rw,u:65534:r,g:65534:rw,g::-,m::rw,o::-"},
+  };
+  int number = 0;
+  for (bool withUnnamedFiles : {true, false}) {
+    for (const auto& c : cases) {
+      const std::string folder = std::to_string(++number);
+      const fs::path file = res() / folder / "viewer.sav";
+      fs::create_directories(file.parent_path());
+      if (c.folderDefault) setAcl(file.parent_path(), ACL_TYPE_DEFAULT, c.folderDefault);
+      temp.write(file.lexically_relative(temp.path()), "old");
+      setAcl(file, ACL_TYPE_ACCESS, c.replaced);
+      const std::string before = aclText(file);
+      unnamedFilesRefused = !withUnnamedFiles;
+      Status status = write(folder + "/viewer.sav", "new");
+      unnamedFilesRefused = false;
+      ASSERT_TRUE(status.ok()) << folder << ": " << status.error();
+      EXPECT_EQ(testing_support::readText(file), "new") << folder;
+      EXPECT_EQ(aclText(file), before) << folder;
+    }
+  }
+}
+
+// Whether `account`, in none of the file's groups, may open the file open at `fd` for reading, whatever
+// the folders on its way allow: asked by a thread of its own that takes the account's file-system
+// identity, which ends root's override too.
+bool accountMayRead(uid_t account, int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  bool may = false;
+  std::thread([&] {
+    syscall(SYS_setgroups, 0, nullptr);
+    syscall(SYS_setfsgid, account);
+    syscall(SYS_setfsuid, account);
+    may = static_cast<bool>(UniqueFd(::open(self.c_str(), O_RDONLY | O_CLOEXEC)));
+  }).join();
+  return may;
+}
+
+bool accountMayRead(uid_t account, const fs::path& path) {
+  return accountMayRead(account, UniqueFd(::open(path.c_str(), O_PATH | O_CLOEXEC)).get());
+}
+
+// Nor is a save open to an account the replaced file is closed to on the way, in the temporary file it
+// makes, from the moment it is made: one that opened it then could read the new content later.
+TEST_F(FileAccess, ASaveIsNeverOpenToAnAccountTheReplacedFileIsClosedTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may take another account's identity";
+  struct {
+    const char* folderDefault;  // none when null
+    const char* replaced;       // the replaced file's ACL
+    bool accountMayRead;        // what it allows the account
+  } cases[] = {
+      {nullptr, "u::rw,g::r,o::-", false},
+      {defaultGrantingIt, "u::rw,g::r,o::-", false},
+      {nullptr, "u::rw,u:65534:-,g::r,m::r,o::r", false},
+      {defaultGrantingIt, "u::rw,u:65534:r,g::-,m::r,o::-", true},
+  };
+  int number = 0;
+  for (bool withUnnamedFiles : {true, false}) {
+    for (const auto& c : cases) {
+      const std::string folder = std::to_string(++number);
+      const fs::path file = res() / folder / "viewer.sav";
+      fs::create_directories(file.parent_path());
+      if (c.folderDefault) setAcl(file.parent_path(), ACL_TYPE_DEFAULT, c.folderDefault);
+      temp.write(file.lexically_relative(temp.path()), "old");
+      setAcl(file, ACL_TYPE_ACCESS, c.replaced);
+      ASSERT_EQ(accountMayRead(otherAccount, file), c.accountMayRead) << folder;
+      std::vector<bool> openWhenMade;
+      fileMade = [&](int fd) { openWhenMade.push_back(accountMayRead(otherAccount, fd)); };
+      unnamedFilesRefused = !withUnnamedFiles;
+      Status status = write(folder + "/viewer.sav", "new");
+      unnamedFilesRefused = false;
+      fileMade = nullptr;
+      ASSERT_TRUE(status.ok()) << folder << ": " << status.error();
+      ASSERT_FALSE(openWhenMade.empty()) << folder;
+      if (!c.accountMayRead) EXPECT_EQ(openWhenMade, std::vector<bool>(openWhenMade.size(), false)) << folder;
+      EXPECT_EQ(accountMayRead(otherAccount, file), c.accountMayRead) << folder;
+    }
+  }
+}
+
+// A file system without ACLs leaves the bits alone to say who may read, and a save goes on with them.
+TEST_F(FileAccess, WriteWithoutAccessListsKeepsTheBits) {
+  temp.write("res/viewer.sav", "old");
+  fs::permissions(res() / "viewer.sav", static_cast<fs::perms>(0604));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    refuseAccessLists();
+    ::umask(077);
+    Status status = ResourceFiles(res()).write("viewer.sav", res(), fileAccessScope, bytesOf("new"));
+    if (!status.ok()) std::fprintf(stderr, "%s\n", status.error().c_str());
+    ::_exit(status.ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(testing_support::readText(res() / "viewer.sav"), "new");
+  EXPECT_EQ(bitsOf(res() / "viewer.sav"), "0604");
+}
 
 TEST_F(FileAccess, KeepAsideRefusalsCarryATextThePageCanLog) {
   temp.write("res/viewer.sav", "kept");

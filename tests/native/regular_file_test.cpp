@@ -19,8 +19,9 @@ TEST(OpenRegularFile, OpensOnlyARegularFileNamedDirectly) {
   std::variant<FileBody, int> opened = openRegularFile(*root, file);
   ASSERT_TRUE(std::holds_alternative<FileBody>(opened));
   EXPECT_EQ(std::get<FileBody>(opened).size(), 5u);
-  EXPECT_EQ(readAt(std::get<FileBody>(opened), 1, 3), (std::vector<std::uint8_t>{'2', '3', '4'}));
-  EXPECT_EQ(readAt(std::get<FileBody>(opened), 4, 100), (std::vector<std::uint8_t>{'5'}));
+  using Read = std::variant<std::vector<std::uint8_t>, int>;
+  EXPECT_EQ(readAt(std::get<FileBody>(opened), 1, 3), Read(std::vector<std::uint8_t>{'2', '3', '4'}));
+  EXPECT_EQ(readAt(std::get<FileBody>(opened), 4, 100), Read(std::vector<std::uint8_t>{'5'}));
 
   // A link, even to a file that would pass, stays shut: a file swapped for a link after its check
   // is never followed.

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 std::string servedText(const HttpResponse& response) {
   if (!response.file) return {};
-  std::optional<std::vector<std::uint8_t>> bytes = readAt(*response.file, 0, response.file->size());
+  std::variant<std::vector<std::uint8_t>, int> read = readAt(*response.file, 0, response.file->size());
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 

@@ -4,10 +4,19 @@ import { after, before, test } from "node:test";
 import { join } from "node:path";
 
 import { catalog } from "../../page/catalog/catalogTables.js";
-import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { appDir, copyApp } from "../../tools/launch/resourceDirectory.mjs";
 import { waitFor } from "../../tools/launch/wait.mjs";
 import { startXvfb } from "../../tools/launch/xserver.mjs";
-import { closeWindow, launch, savedSettings, shownWindow } from "./harness.mjs";
+import {
+  clickFirstPanel,
+  closeWindow,
+  launch,
+  panelShown,
+  savedSettings,
+  screenShown,
+  shownWindow,
+  windowPixels,
+} from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -44,5 +53,34 @@ test("a run starts from the build's executable and pictures alone, not from the 
   } finally {
     app.remove();
     build.remove();
+  }
+});
+
+// The view fits the entry's picture to the window's height, in its middle; where no picture loads,
+// the screen there stays black around the failure notice.
+const pictureStrip = { x: 650, y: 100, width: 200, height: 1 };
+function allLight(rgb) {
+  for (let at = 0; at < rgb.length; at += 3) {
+    if (Math.max(rgb[at], rgb[at + 1], rgb[at + 2]) <= 0x80) return false;
+  }
+  return true;
+}
+
+test("from a folder whose name holds a backslash the viewer still shows its pictures and keeps its record", async () => {
+  const app = copyApp(appDir, "viewer", "a\\b");
+  try {
+    const viewer = launch(join(app.dir, "viewer"), xvfb.display);
+    const window = await shownWindow(xvfb.display, viewer.child.pid);
+    await panelShown(xvfb.display, window.id);
+    await clickFirstPanel(xvfb.display, window.id);
+    await screenShown(xvfb.display, window.id, "view");
+    await waitFor("the entry's picture", async () =>
+      allLight(await windowPixels(xvfb.display, window.id, pictureStrip)),
+    );
+    await waitFor("the visit saved", () => savedSettings(app)?.[firstKey].viewCount === 1);
+    await closeWindow(xvfb.display, window.id);
+    assert.equal((await viewer.exited).code, 0);
+  } finally {
+    app.remove();
   }
 });

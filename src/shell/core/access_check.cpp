@@ -115,7 +115,7 @@ Result<fs::path> checkPath(std::string_view path, const std::optional<fs::path>&
   if (hasParentReference(plain)) {
     return Error{"unsafe path " + std::string(path) + ": rewrite the path without \"..\" components"};
   }
-  fs::path requested(withForwardSlashes(plain));
+  fs::path requested(withForwardSlashesBelow(scope.root->path(), plain));
   if (baseDirectory && requested.is_relative()) requested = *baseDirectory / requested;
   requested = requested.lexically_normal();
   std::optional<fs::path> admitted = admittedEntry(scope, requested);

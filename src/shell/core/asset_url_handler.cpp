@@ -51,8 +51,9 @@ int statusForOpenError(int code) {
 }
 
 std::string contentType(const FileBody& file, const fs::path& path) {
-  std::vector<std::uint8_t> head = readAt(file, 0, sniffBytes).value_or(std::vector<std::uint8_t>{});
-  return contentTypeOf(path.filename().string(), head);
+  std::variant<std::vector<std::uint8_t>, int> head = readAt(file, 0, sniffBytes);
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&head);
+  return contentTypeOf(path.filename().string(), bytes ? *bytes : std::vector<std::uint8_t>{});
 }
 
 HttpResponse withContent(int status, std::string type, std::uint64_t length) {
@@ -76,7 +77,8 @@ HttpResponse unsatisfiable(std::uint64_t size) {
 }
 
 HttpResponse onePart(const FileBody& file, ByteRange range, std::string type) {
-  std::optional<std::vector<std::uint8_t>> bytes = readAt(file, range.first, range.last - range.first + 1);
+  std::variant<std::vector<std::uint8_t>, int> read = readAt(file, range.first, range.last - range.first + 1);
+  auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read);
   if (!bytes) return bare(500);
   HttpResponse response = withContent(206, std::move(type), bytes->size());
   response.headers.push_back({"content-range", contentRange(range, file.size())});
@@ -93,7 +95,9 @@ HttpResponse multipart(const FileBody& file, const std::vector<ByteRange>& range
   const std::string boundary = uuid;
   std::vector<std::uint8_t> body;
   for (ByteRange range : ranges) {
-    std::optional<std::vector<std::uint8_t>> bytes = readAt(file, range.first, range.last - range.first + 1);
+    std::variant<std::vector<std::uint8_t>, int> read =
+        readAt(file, range.first, range.last - range.first + 1);
+    const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read);
     if (!bytes) return bare(500);
     appendText(body, "--" + boundary + "\r\ncontent-type: " + type +
                          "\r\ncontent-range: " + contentRange(range, file.size()) + "\r\n\r\n");
@@ -129,7 +133,8 @@ HttpResponse handleAssetRequest(const HttpRequest& request, const ResolvedPathSc
   if (hasParentReference(*path)) return bare(403);
   // Checked in its canonical form, then that form is opened through the root's handle without
   // following a link on the way, so a folder swapped for a link after the check is never entered.
-  std::optional<fs::path> admitted = admittedPath(scope, fs::path(withForwardSlashes(*path)));
+  std::optional<fs::path> admitted =
+      admittedPath(scope, fs::path(withForwardSlashesBelow(scope.root->path(), *path)));
   if (!admitted) return bare(403);
   std::variant<FileBody, int> opened = openRegularFile(*scope.root, *admitted);
   if (const int* code = std::get_if<int>(&opened)) return bare(statusForOpenError(*code));

@@ -65,7 +65,7 @@ CallResult resolveResourceDir(const Call& call, const OperationEnv& env) {
 constexpr size_t maxPathSegments = 256;
 constexpr size_t maxPathLength = 4096;
 
-CallResult resolvePathSegments(const Call& call, const OperationEnv&) {
+CallResult resolvePathSegments(const Call& call, const OperationEnv& env) {
   if (!call.args.contains("paths") || !call.args["paths"].is_array())
     return Error{"argument paths must be a list"};
   const nlohmann::json& paths = call.args["paths"];
@@ -82,7 +82,7 @@ CallResult resolvePathSegments(const Call& call, const OperationEnv&) {
   if (length > maxPathLength) {
     return Error{"argument paths is longer than " + std::to_string(maxPathLength) + " characters"};
   }
-  return CallValue{TRY(resolvePath(segments)), std::nullopt};
+  return CallValue{TRY(resolvePath(segments, env.resourceDir)), std::nullopt};
 }
 
 CallResult readResourceText(const Call& call, const OperationEnv& env) {

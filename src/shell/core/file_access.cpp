@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "shell/core/access_check.h"
+#include "shell/core/file_rights.h"
 #include "shell/core/path_text.h"
 #include "shell/core/regular_file.h"
 #include "shell/core/transfer_limit.h"
@@ -48,6 +49,10 @@ bool isTemporaryName(std::string_view name) {
 
 Error openFailure(const fs::path& path, int code) {
   return {"failed to open file at path: " + path.string() + " with error: " + g_strerror(code)};
+}
+
+Error readFailure(const fs::path& path, int code) {
+  return {"failed to read file at path: " + path.string() + " with error: " + g_strerror(code)};
 }
 
 Error writeFailure(const fs::path& path, int code) {
@@ -100,10 +105,12 @@ struct TemporaryFile {
   std::string name;
 };
 
-// An empty temporary file for `target` under a fresh name, locked from before it has that name where
-// the file system makes files without one (O_TMPFILE), else from just after it is made. EEXIST when
-// the name is taken; EAGAIN when another copy's tidy removed the file before the lock.
-std::variant<TemporaryFile, int> createTemporary(int at, const std::string& target, mode_t mode) {
+// An empty temporary file for `target` under a fresh name, locked and given the `rights` of the file
+// it replaces from before it has that name where the file system makes files without one (O_TMPFILE),
+// else from just after it is made. EEXIST when the name is taken; EAGAIN when another copy's tidy
+// removed the file before the lock.
+std::variant<TemporaryFile, int> createTemporary(int at, const std::string& target,
+                                                 const std::optional<FileRights>& rights) {
   std::uint64_t unique = 0;
   const ssize_t drawn = ::getrandom(&unique, sizeof unique, 0);
   if (drawn < 0) return errno;
@@ -112,10 +119,19 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
   char digits[uniqueDigits + 1];
   std::snprintf(digits, sizeof digits, "%016" PRIx64, unique);
   std::string name = target + "." + digits + std::string(temporaryEnding);
+  // Made in place of a file, it is writable by its owner alone, who holds it open anyway, until it has
+  // that file's rights: under a folder's default ACL it would be open to accounts the replaced file is
+  // closed to, and one that opened it then could read the new content later. A new file takes the
+  // umask's and the folder's defaults.
+  const mode_t mode = rights ? S_IWUSR : 0666;
+  const auto prepare = [&](int fd) {
+    const int code = lockExclusive(fd);
+    return code == 0 && rights ? giveRights(fd, *rights) : code;
+  };
 
   UniqueFd unnamed(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (unnamed) {
-    if (int code = lockExclusive(unnamed.get()); code != 0) return code;
+    if (int code = prepare(unnamed.get()); code != 0) return code;
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
     if (::linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return TemporaryFile{std::move(unnamed), std::move(name)};
@@ -125,7 +141,7 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
   UniqueFd named(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!named) return errno;
   struct stat info {};
-  int code = lockExclusive(named.get());
+  int code = prepare(named.get());
   if (code == 0 && ::fstat(named.get(), &info) != 0) code = errno;
   if (code == 0 && info.st_nlink == 0) return EAGAIN;
   if (code != 0) {
@@ -135,26 +151,15 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
   return TemporaryFile{std::move(named), std::move(name)};
 }
 
-std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& target, mode_t mode) {
+std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& target,
+                                                  const std::optional<FileRights>& rights) {
   std::variant<TemporaryFile, int> created = EEXIST;
   for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-    created = createTemporary(at, target, mode);
+    created = createTemporary(at, target, rights);
     const int* code = std::get_if<int>(&created);
     if (!code || (*code != EEXIST && *code != EAGAIN)) break;
   }
   return created;
-}
-
-// The permission bits of the regular file a write replaces, so a save leaves who may read it as it was;
-// none for a new file, or for a link, which the write replaces by a file of its own.
-std::variant<std::optional<mode_t>, int> replacedBits(int at, const std::string& name) {
-  struct stat info {};
-  if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return std::optional<mode_t>();
-    return errno;
-  }
-  if (!S_ISREG(info.st_mode)) return std::optional<mode_t>();
-  return std::optional<mode_t>(info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
 }
 
 // The new content in a temporary file of its own, flushed, then renamed over the entry: all in the one
@@ -162,16 +167,15 @@ std::variant<std::optional<mode_t>, int> replacedBits(int at, const std::string&
 // let go only once it stands under the entry's name.
 int replaceInFolder(const EntryFolder& folder, std::span<const std::uint8_t> contents) {
   const int at = folder.fd.get();
-  std::variant<std::optional<mode_t>, int> replaced = replacedBits(at, folder.name);
+  // The rights of the file replaced, so a save leaves who may read it as it was; none for a new file,
+  // or for a link, which the write replaces by a file of its own.
+  std::variant<std::optional<FileRights>, int> replaced = rightsOf(at, folder.name);
   if (const int* code = std::get_if<int>(&replaced)) return *code;
-  const std::optional<mode_t> bits = std::get<std::optional<mode_t>>(replaced);
-  // Made with no bit the replaced file lacks, so the content is never open to more readers than before.
-  std::variant<TemporaryFile, int> created = temporaryFileFor(at, folder.name, bits.value_or(0666));
+  std::variant<TemporaryFile, int> created =
+      temporaryFileFor(at, folder.name, std::get<std::optional<FileRights>>(replaced));
   if (const int* code = std::get_if<int>(&created)) return *code;
   const TemporaryFile& file = std::get<TemporaryFile>(created);
-  // The umask may have taken bits the replaced file has.
-  int code = bits && ::fchmod(file.fd.get(), *bits) != 0 ? errno : 0;
-  if (code == 0) code = writeAll(file.fd.get(), contents);
+  int code = writeAll(file.fd.get(), contents);
   if (code == 0 && ::fsync(file.fd.get()) != 0) code = errno;
   if (code == 0 && ::renameat(at, file.name.c_str(), at, folder.name.c_str()) != 0) code = errno;
   if (code != 0) {
@@ -210,9 +214,9 @@ Result<fs::path> resolveBaseDirectory(std::string_view name, const fs::path& res
   return resourceDir;
 }
 
-Result<std::string> resolvePath(std::span<const std::string> segments) {
+Result<std::string> resolvePath(std::span<const std::string> segments, const fs::path& resourceDir) {
   fs::path joined;
-  for (const std::string& segment : segments) joined /= withForwardSlashes(segment);
+  for (const std::string& segment : segments) joined /= withForwardSlashesBelow(resourceDir, segment);
   if (!joined.is_absolute())
     return Error{"cannot resolve a relative path: the first segment must be absolute"};
   std::string normal = joined.lexically_normal().string();
@@ -252,9 +256,9 @@ Result<std::vector<std::uint8_t>> ResourceFiles::read(std::string_view path,
     return Error{"file too large to read at path: " + checked.string() + " (" + std::to_string(file.size()) +
                  " bytes, the limit is " + std::to_string(maxTransferBytes) + ")"};
   }
-  std::optional<std::vector<std::uint8_t>> bytes = readAt(file, 0, file.size());
-  if (!bytes) return Error{"failed to read file at path: " + checked.string()};
-  return std::move(*bytes);
+  std::variant<std::vector<std::uint8_t>, int> bytes = readAt(file, 0, file.size());
+  if (const int* code = std::get_if<int>(&bytes)) return readFailure(checked, *code);
+  return std::move(std::get<std::vector<std::uint8_t>>(bytes));
 }
 
 Status ResourceFiles::write(std::string_view path, const std::optional<fs::path>& baseDirectory,

@@ -23,9 +23,11 @@ inline constexpr std::string_view resourceDirectoryName = "resource";
 Result<std::filesystem::path> resolveBaseDirectory(std::string_view name,
                                                    const std::filesystem::path& resourceDir);
 
-// The segments joined in order ("\" read as "/") and normalised lexically into one absolute path.
-// Computes a path only; touches no file.
-Result<std::string> resolvePath(std::span<const std::string> segments);
+// The segments joined in order ("\" read as "/", but in a segment that begins with the resource
+// directory's own path, as resolveBaseDirectory gives it, that path is kept as it is) and normalised
+// lexically into one absolute path. Computes a path only; touches no file.
+Result<std::string> resolvePath(std::span<const std::string> segments,
+                                const std::filesystem::path& resourceDir);
 
 // The files of the resource directory as the file operations reach them: through one handle of the
 // directory, never through a link, every path checked against a scope first (see checkPath). Writes

@@ -12,6 +12,14 @@ std::string withForwardSlashes(std::string_view path) {
   return result;
 }
 
+std::string withForwardSlashesBelow(const std::filesystem::path& folder, std::string_view path) {
+  const std::string& kept = folder.native();
+  if (!path.starts_with(kept)) return withForwardSlashes(path);
+  const std::string_view below = path.substr(kept.size());
+  if (!below.empty() && below.front() != '/' && below.front() != '\\') return withForwardSlashes(path);
+  return kept + withForwardSlashes(below);
+}
+
 bool hasParentReference(std::string_view path) {
   const std::vector<std::string_view> components = pathComponents(path);
   return std::find(components.begin(), components.end(), "..") != components.end();

@@ -18,15 +18,15 @@ std::variant<FileBody, int> openRegularFile(const RootDirectory& root, const std
   return FileBody(fd.release(), static_cast<std::uint64_t>(info.st_size));
 }
 
-std::optional<std::vector<std::uint8_t>> readAt(const FileBody& file, std::uint64_t offset,
-                                                std::uint64_t length) {
+std::variant<std::vector<std::uint8_t>, int> readAt(const FileBody& file, std::uint64_t offset,
+                                                    std::uint64_t length) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, file.size())));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     ssize_t count =
         ::pread(file.fd(), bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
+    if (count < 0) return errno;
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
   }

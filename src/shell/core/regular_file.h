@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <variant>
 #include <vector>
 
@@ -17,8 +16,8 @@ namespace shell {
 // the opener, and a folder (EISDIR) or any other non-regular file (EPERM) is refused.
 std::variant<FileBody, int> openRegularFile(const RootDirectory& root, const std::filesystem::path& path);
 
-// Up to `length` bytes from `offset`, fewer only where the file ends; nothing on a read error.
-std::optional<std::vector<std::uint8_t>> readAt(const FileBody& file, std::uint64_t offset,
-                                                std::uint64_t length);
+// Up to `length` bytes from `offset`, fewer only where the file ends; or the errno of a failed read.
+std::variant<std::vector<std::uint8_t>, int> readAt(const FileBody& file, std::uint64_t offset,
+                                                    std::uint64_t length);
 
 }  // namespace shell
