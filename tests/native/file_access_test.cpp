@@ -244,7 +244,7 @@ TEST_F(FileAccess, WriteKeepsThePermissionsOfTheFileItReplaces) {
     return std::string(text);
   };
   const auto bitsOf = [&](const fs::path& file) {
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
     return octal(info.st_mode & 07777);
   };

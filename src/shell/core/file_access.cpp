@@ -124,7 +124,7 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
   }
   UniqueFd named(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!named) return errno;
-  struct stat info {};
+  struct stat info = {};
   int code = lockExclusive(named.get());
   if (code == 0 && ::fstat(named.get(), &info) != 0) code = errno;
   if (code == 0 && info.st_nlink == 0) return EAGAIN;
@@ -148,7 +148,7 @@ std::variant<TemporaryFile, int> temporaryFileFor(int at, const std::string& tar
 // The permission bits of the regular file a write replaces, so a save leaves who may read it as it was;
 // none for a new file, or for a link, which the write replaces by a file of its own.
 std::variant<std::optional<mode_t>, int> replacedBits(int at, const std::string& name) {
-  struct stat info {};
+  struct stat info = {};
   if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::optional<mode_t>();
     return errno;
@@ -186,8 +186,8 @@ int replaceInFolder(const EntryFolder& folder, std::span<const std::uint8_t> con
 // Removes `name` from `folder` when it is a regular file no write holds: its lock taken, and still
 // under that name once taken (a write that ended meanwhile has moved it onto its target).
 void removeIfAbandoned(int folder, const char* name) {
-  struct stat named {};
-  struct stat opened {};
+  struct stat named = {};
+  struct stat opened = {};
   // Anything but a regular file stays unopened: opening a device may act on it.
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
   // Open for writing where it may: some file systems (NFS) lock only a file open for writing. A file it
