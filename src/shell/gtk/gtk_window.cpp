@@ -1,7 +1,6 @@
 #include "shell/gtk/gtk_window.h"
 
 #include "shell/core/endpoints.h"
-#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_call_channel.h"
 #include "shell/gtk/gtk_navigation.h"
 
@@ -90,7 +89,6 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   // The page starts loading first, so the web process starts while the window is set up.
   const std::string startUrl = pageUrl(spec.url);
   stayOnStartOrigin(shellWindow->webView, startUrl);
-  followPageLoads(state, shellWindow->webView);
   webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
 
   shellWindow->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
