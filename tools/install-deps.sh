@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake pkg-config clang clang-format libclang-rt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libegl-dev libgles-dev libbrotli-dev libacl1-dev nlohmann-json3-dev libgtest-dev
   nodejs npm
   xvfb xauth xdotool x11-utils imagemagick chromium binutils-mingw-w64-x86-64 gnuplot-nox python3

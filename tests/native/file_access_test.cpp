@@ -310,7 +310,7 @@ std::string octal(mode_t bits) {
 }
 
 std::string bitsOf(const fs::path& file) {
-  struct stat info {};
+  struct stat info = {};
   if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string("not a file");
   return octal(info.st_mode & 07777);
 }

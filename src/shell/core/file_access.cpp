@@ -140,7 +140,7 @@ std::variant<TemporaryFile, int> createTemporary(int at, const std::string& targ
   }
   UniqueFd named(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!named) return errno;
-  struct stat info {};
+  struct stat info = {};
   int code = prepare(named.get());
   if (code == 0 && ::fstat(named.get(), &info) != 0) code = errno;
   if (code == 0 && info.st_nlink == 0) return EAGAIN;
@@ -190,8 +190,8 @@ int replaceInFolder(const EntryFolder& folder, std::span<const std::uint8_t> con
 // Removes `name` from `folder` when it is a regular file no write holds: its lock taken, and still
 // under that name once taken (a write that ended meanwhile has moved it onto its target).
 void removeIfAbandoned(int folder, const char* name) {
-  struct stat named {};
-  struct stat opened {};
+  struct stat named = {};
+  struct stat opened = {};
   // Anything but a regular file stays unopened: opening a device may act on it.
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
   // Open for writing where it may: some file systems (NFS) lock only a file open for writing. A file it

@@ -16,7 +16,7 @@ std::variant<std::optional<FileRights>, int> rightsOf(int folder, const std::str
     if (errno == ENOENT) return std::optional<FileRights>();
     return errno;
   }
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(file.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return std::optional<FileRights>();
   // Read through the handle's name in /proc, so it is the ACL of the very file whose bits these are.

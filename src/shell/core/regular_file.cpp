@@ -11,7 +11,7 @@ std::variant<FileBody, int> openRegularFile(const RootDirectory& root, const std
   Opened opened = root.openBelow(path, O_RDONLY | O_NONBLOCK);
   if (const int* code = std::get_if<int>(&opened)) return *code;
   UniqueFd fd = std::move(std::get<UniqueFd>(opened));
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(fd.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EPERM;

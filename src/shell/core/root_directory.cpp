@@ -27,7 +27,7 @@ std::atomic<bool> withoutOpenat2 = false;
 
 // With O_NOFOLLOW, a link opened as a folder fails as ENOTDIR; it is refused as a link, like openat2 does.
 int refusal(int folder, const std::string& name, int code) {
-  struct stat info {};
+  struct stat info = {};
   if (code == ENOTDIR && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISLNK(info.st_mode)) {
     return ELOOP;

@@ -4,14 +4,12 @@
 
 namespace shell::gtk {
 
-// Sets the web context's cache model for the start-up loads to come.
-void cacheWhilePagesLoad(ShellState& state);
-
-// Keeps the page's files in the memory cache while the view loads its page, and nothing but what is
-// in use once every view has loaded. A file wanted later is fetched again unless something holds it
-// by then: start-up reads the settings, shows the window and only then builds the selection screen,
-// so the images that take up the thumbnails' preloads are made in the load event, before the load
-// finishes, not as the panels are built.
-void followPageLoads(ShellState& state, WebKitWebView* view);
+// Keeps nothing but what is in use from now on; called as the page shows its window. Until then the web
+// context keeps WebKit's default, the web-browser model, which keeps every file. The page's start-up
+// shows its window from its load event, after making the images that take up the thumbnails' preloads.
+// The load's finishing comes too early: WebKitGTK 2.52 reports it before the load event runs, and a
+// change then dropped each thumbnail as it arrived, so its image fetched it again (the page-serving test
+// sees each start-up file asked for once).
+void cacheOnlyWhatIsInUse(ShellState& state);
 
 }  // namespace shell::gtk

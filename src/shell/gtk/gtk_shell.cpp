@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "shell/core/fatal.h"
-#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_dispatcher.h"
 #include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_gl_probe.h"
@@ -57,7 +56,6 @@ void ShellBuilder::run(AppContext context) {
   state->webContext = webkit_web_context_new();
   state->softwareGl = displayRendersInSoftware();
 
-  cacheWhilePagesLoad(*state);
   registerSchemes(*state);
 
   for (const WindowSpec& spec : state->context.config.windows) {

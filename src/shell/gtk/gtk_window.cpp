@@ -1,7 +1,6 @@
 #include "shell/gtk/gtk_window.h"
 
 #include "shell/core/endpoints.h"
-#include "shell/gtk/gtk_cache_model.h"
 #include "shell/gtk/gtk_call_channel.h"
 #include "shell/gtk/gtk_navigation.h"
 #include "shell/gtk/gtk_page_crash.h"
@@ -92,7 +91,6 @@ Result<std::unique_ptr<ShellWindow>> createWindow(ShellState& state, const Windo
   const std::string startUrl = pageUrl(spec.url);
   stayOnStartOrigin(shellWindow->webView, startUrl);
   reloadAfterCrash(shellWindow->webView, spec.label, startUrl);
-  followPageLoads(state, shellWindow->webView);
   webkit_web_view_load_uri(shellWindow->webView, startUrl.c_str());
 
   shellWindow->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

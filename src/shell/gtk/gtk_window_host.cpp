@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_window_host.h"
 
+#include "shell/gtk/gtk_cache_model.h"
+
 namespace shell::gtk {
 
 Result<GtkWindow*> GtkWindowHost::window(const std::string& label) const {
@@ -18,6 +20,7 @@ Status GtkWindowHost::show(const std::string& label) {
   GtkWindow* target = TRY(window(label));
   gtk_widget_show(GTK_WIDGET(target));
   gtk_window_present(target);
+  cacheOnlyWhatIsInUse(state_);
   return success();
 }
 
