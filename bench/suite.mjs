@@ -5,15 +5,15 @@
 //
 // With VIEWER_BEFORE_DIR naming the resource directory of another build (an earlier commit's, say), its
 // viewer starts in turn with this one and the start-up rows compare the two.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { cpus, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { startServer, viewerRoots } from "../tests/browser/harness.mjs";
 import { measureAssetServing } from "./lib/assetServing.mjs";
 import { measureChromiumComposition, measureShellComposition } from "./lib/composition.mjs";
+import { machineLines } from "./lib/machine.mjs";
 import { chromium, doubleScale, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
 import { markdownTable, plotRatios, printTable } from "./lib/report.mjs";
 import { measureLaunch } from "./lib/launch.mjs";
@@ -224,18 +224,6 @@ async function compositionRows() {
   return [...rows("opening", "opening the largest entry", 1.3), ...rows("press", "variant switch", 1.2)];
 }
 
-function machine() {
-  const text = (command, ...args) => execFileSync(command, args, { encoding: "utf8" }).trim();
-  const memoryKb = Number(readFileSync("/proc/meminfo", "utf8").match(/^MemTotal:\s+(\d+)/m)[1]);
-  return [
-    `- CPU: ${cpus()[0].model}, ${text("nproc")} cores (nproc)`,
-    `- memory: ${(memoryKb / 1024 / 1024).toFixed(1)} GiB`,
-    `- WebKitGTK ${text("pkg-config", "--modversion", "webkit2gtk-4.1")}, GTK ${text("pkg-config", "--modversion", "gtk+-3.0")}`,
-    `- ${text("/usr/bin/chromium", "--version")}`,
-    `- ${text("lsb_release", "-ds")}, kernel ${text("uname", "-r")}, X server: Xvfb 1920x1080x24`,
-  ].join("\n");
-}
-
 const rows = [
   ...assetRows(),
   ...(await compositionRows()),
@@ -256,7 +244,7 @@ quoted as median (min–max). A ratio above 1 is slower or larger than the basel
 
 ## Machine
 
-${machine()}
+${machineLines()}
 
 ## Figures
 
