@@ -5,9 +5,8 @@
 //
 // With VIEWER_BEFORE_DIR naming the resource directory of another build (an earlier commit's, say), its
 // viewer starts in turn with this one and the start-up rows compare the two.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { cpus, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -15,6 +14,7 @@ import { startServer, viewerRoots } from "../tools/launch/pageServer.mjs";
 import { startXvfb } from "../tools/launch/xserver.mjs";
 import { measureAssetServing } from "./lib/assetServing.mjs";
 import { measureChromiumComposition, measureShellComposition } from "./lib/composition.mjs";
+import { machineLines } from "./lib/machine.mjs";
 import { chromium, doubleScale, floorWindow, viewer, webkitEnvironments } from "./lib/programs.mjs";
 import { markdownTable, plotRatios, printTable } from "./lib/report.mjs";
 import { measureLaunch } from "./lib/launch.mjs";
@@ -27,13 +27,26 @@ const runs = Number(runsText);
 const appDir = process.env.VIEWER_APP_DIR;
 const viewerBeforeDir = process.env.VIEWER_BEFORE_DIR;
 
+// A round 0 comes first and is discarded, except for the composition, which warms up inside each launch.
+const assetTurns = { discardFirst: true };
+const launchTurns = { discardFirst: true };
+const compositionTurns = { discardFirst: false };
+const rounds = ({ discardFirst }) =>
+  Array.from({ length: runs + 1 }, (_, round) => round).slice(discardFirst ? 0 : 1);
+
+const runLabel = (round) => `run ${round}${round === 0 ? " (discarded)" : ""}`;
+
+// "step N of M" on the terminal before each run of a program (M is counted below, before the first).
+let stepsDone = 0;
+const announce = (step) => console.error(`step ${++stepsDone} of ${stepsTotal}: ${step} …`);
+
 function assetRows() {
-  console.error("asset serving …");
   const results = measureAssetServing(
     join(benchBuild, "asset_serving"),
     appDir,
     [join(repo, "dist"), join(repo, "public")],
-    runs,
+    rounds(assetTurns),
+    (round) => announce(`asset serving, ${runLabel(round)}`),
   );
   return results.map(({ figure, ours, floor }) => {
     const requests = summary(ours.map((o) => o.requestsPerSecond));
@@ -56,12 +69,12 @@ function assetRows() {
 // Every program once per round, in turn, so run i of each shares the machine's state with run i of the
 // others; with discardFirst a round 0 comes first and is dropped. A step that fails or runs out of
 // time says which one it was.
-async function takeTurns(label, programs, { discardFirst }, measure) {
+async function takeTurns(label, programs, turns, measure) {
   const samples = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
-  for (let round = discardFirst ? 0 : 1; round <= runs; ++round) {
+  for (const round of rounds(turns)) {
     for (const [name, program] of Object.entries(programs)) {
-      const step = `${label}: ${name}, run ${round}${round === 0 ? " (discarded)" : ""}`;
-      console.error(`${step} …`);
+      const step = `${label}: ${name}, ${runLabel(round)}`;
+      announce(step);
       const sample = await measure(name, program, round).catch((error) => {
         throw new Error(`${step}: ${error.message}`);
       });
@@ -92,16 +105,11 @@ async function launches(label, screen, programsOn, { entries }) {
   const server = await startServer();
   const references = mkdtempSync(join(tmpdir(), "bench-reference-"));
   try {
-    return await takeTurns(
-      label,
-      programsOn(xvfb.display, server.url),
-      { discardFirst: true },
-      (name, make, round) => {
-        const reference = join(references, `${name.replace(/\W+/g, "_")}.raw`);
-        const watch = join(benchBuild, "paint_watch");
-        return measureLaunch(xvfb.display, watch, reference, make(), { entries, isReference: round === 0 });
-      },
-    );
+    return await takeTurns(label, programsOn(xvfb.display, server.url), launchTurns, (name, make, round) => {
+      const reference = join(references, `${name.replace(/\W+/g, "_")}.raw`);
+      const watch = join(benchBuild, "paint_watch");
+      return measureLaunch(xvfb.display, watch, reference, make(), { entries, isReference: round === 0 });
+    });
   } finally {
     await server.stop();
     xvfb.stop();
@@ -189,19 +197,27 @@ async function doubleScaleRows() {
   return startupRows(samples, ", scale 2");
 }
 
+function compositionPrograms(display, url) {
+  const appDir = join(benchBuild, "composition-app");
+  return {
+    "viewer (default)": () => measureShellComposition(appDir, display, webkitEnvironments.default),
+    "viewer (software)": () => measureShellComposition(appDir, display, webkitEnvironments.software),
+    chromium: () => measureChromiumComposition(url, display),
+  };
+}
+
 async function compositionRows() {
   const xvfb = await startXvfb();
   const [, , sample] = viewerRoots;
   const server = await startServer([join(benchBuild, "composition-page"), join(repo, "public"), sample]);
-  const appDir = join(benchBuild, "composition-app");
-  const programs = {
-    "viewer (default)": () => measureShellComposition(appDir, xvfb.display, webkitEnvironments.default),
-    "viewer (software)": () => measureShellComposition(appDir, xvfb.display, webkitEnvironments.software),
-    chromium: () => measureChromiumComposition(server.url, xvfb.display),
-  };
   let samples;
   try {
-    samples = await takeTurns("composition", programs, { discardFirst: false }, (name, measure) => measure());
+    samples = await takeTurns(
+      "composition",
+      compositionPrograms(xvfb.display, server.url),
+      compositionTurns,
+      (name, measure) => measure(),
+    );
   } finally {
     await server.stop();
     xvfb.stop();
@@ -224,17 +240,13 @@ async function compositionRows() {
   return [...rows("opening", "opening the largest entry", 1.3), ...rows("press", "variant switch", 1.2)];
 }
 
-function machine() {
-  const text = (command, ...args) => execFileSync(command, args, { encoding: "utf8" }).trim();
-  const memoryKb = Number(readFileSync("/proc/meminfo", "utf8").match(/^MemTotal:\s+(\d+)/m)[1]);
-  return [
-    `- CPU: ${cpus()[0].model}, ${text("nproc")} cores (nproc)`,
-    `- memory: ${(memoryKb / 1024 / 1024).toFixed(1)} GiB`,
-    `- WebKitGTK ${text("pkg-config", "--modversion", "webkit2gtk-4.1")}, GTK ${text("pkg-config", "--modversion", "gtk+-3.0")}`,
-    `- ${text("/usr/bin/chromium", "--version")}`,
-    `- ${text("lsb_release", "-ds")}, kernel ${text("uname", "-r")}, X server: Xvfb 1920x1080x24`,
-  ].join("\n");
-}
+// The programs are only named here, not started, to count the steps.
+const turnsOf = (programs, turns) => Object.keys(programs).length * rounds(turns).length;
+const stepsTotal =
+  rounds(assetTurns).length +
+  turnsOf(compositionPrograms(), compositionTurns) +
+  turnsOf(launchPrograms(1)(), launchTurns) +
+  turnsOf(launchPrograms(2)(), launchTurns);
 
 const rows = [
   ...assetRows(),
@@ -243,7 +255,7 @@ const rows = [
   ...(await doubleScaleRows()),
 ];
 printTable(rows);
-plotRatios(rows, join(benchBuild, "ratios.dat"), join(benchBuild, "ratios.png"));
+// The figures are written before the plot is drawn, so a failing plot costs the picture alone.
 const notes = readFileSync(join(here, "notes.md"), "utf8");
 writeFileSync(
   join(benchBuild, "RESULTS.md"),
@@ -256,7 +268,7 @@ quoted as median (min–max). A ratio above 1 is slower or larger than the basel
 
 ## Machine
 
-${machine()}
+${machineLines()}
 
 ## Figures
 
@@ -266,4 +278,5 @@ ${markdownTable(rows)}
 
 ${notes}`,
 );
+plotRatios(rows, join(benchBuild, "ratios.dat"), join(benchBuild, "ratios.png"));
 console.error(`wrote ${join(benchBuild, "RESULTS.md")} and ${join(benchBuild, "ratios.png")}`);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a fresh Debian 12 machine; a no-op when all is there.
+# Installs what building and testing need on a fresh Debian 12 machine (with --bench, what the benchmark
+# needs too); a no-op when all is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,9 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick chromium binutils-mingw-w64-x86-64 gnuplot-nox python3
   fonts-dejavu-core fonts-noto-cjk fonts-noto-core
 )
+# What `make bench` needs besides (it passes --bench): Google Benchmark for the in-process figures.
+bench_packages=(libbenchmark-dev)
+if [[ ${1:-} == --bench ]]; then packages+=("${bench_packages[@]}"); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

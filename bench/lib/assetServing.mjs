@@ -30,11 +30,16 @@ function oneRun(executable, resourceDir, pageRoots, run) {
   );
 }
 
-// Runs the whole set `runs` times (the first one discarded), so each handler runs right beside its floor.
-export function measureAssetServing(executable, resourceDir, pageRoots, runs) {
-  const samples = Array.from({ length: runs + 1 }, (_, run) =>
-    oneRun(executable, resourceDir, pageRoots, run),
-  ).slice(1);
+// Runs the whole set once per round (round 0 discarded), so each handler runs right beside its floor;
+// `announce` is told each round before it starts.
+export function measureAssetServing(executable, resourceDir, pageRoots, rounds, announce) {
+  const samples = rounds
+    .map((round) => {
+      announce(round);
+      return [round, oneRun(executable, resourceDir, pageRoots, round)];
+    })
+    .filter(([round]) => round > 0)
+    .map(([, sample]) => sample);
   return pairs.map(({ figure, ours, floor }) => ({
     figure,
     ours: samples.map((s) => s[ours]),

@@ -12,9 +12,10 @@
 // N": how many differing pictures since the mapping were neither the colour RRGGBB nor the painted
 // screen, partly drawn over it or whole. The program is left running.
 //
-// It refuses to start while a window is shown: a new window keeps the pixels under it until its program
-// draws, so another program's window would pass for a painted one. With PAINT_WATCH_FRAMES=DIR it also
-// writes each picture that differs from the one before as DIR/MS.raw (slower; for looking, not timing).
+// It refuses to start while a window is shown, once it has waited 10 s for it to go: a new window keeps
+// the pixels under it until its program draws, so another program's window would pass for a painted one.
+// With PAINT_WATCH_FRAMES=DIR it also writes each picture that differs from the one before as
+// DIR/MS.raw (slower; for looking, not timing).
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,7 +25,7 @@
 
 #include "picture.h"
 
-enum { pollMicroseconds = 3000, settleMs = 2000, referenceAfterMs = 10000 };
+enum { pollMicroseconds = 3000, settleMs = 2000, referenceAfterMs = 10000, clearLimitMs = 10000 };
 
 static double nowMs(void) {
   struct timespec t;
@@ -95,9 +96,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(ignoreErrors);
-  if (shownWindow(display, -1) != 0) {
-    fprintf(stderr, "paint_watch: a window is already shown on the screen\n");
-    return 1;
+  // A busy server may still show the window of a program that has just ended.
+  for (const double since = nowMs(); shownWindow(display, -1) != 0; usleep(pollMicroseconds)) {
+    if (nowMs() - since >= clearLimitMs) {
+      fprintf(stderr, "paint_watch: a window is already shown on the screen\n");
+      return 1;
+    }
   }
   const char* framesDir = getenv("PAINT_WATCH_FRAMES");
   Picture previous = {0};
