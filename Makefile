@@ -1,5 +1,5 @@
 # The entry points of the README: `make run` builds and starts the viewer, `make test` builds and runs
-# every test, `make bench` builds and measures. Each installs what a fresh Debian 12 machine lacks first.
+# every test, `make bench` builds and measures. Each installs what a fresh Debian 12 or 13 machine lacks first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a fresh Debian 12 machine (with --bench, what the benchmark
+# Installs what building and testing need on a fresh Debian 12 or 13 machine (with --bench, what the benchmark
 # needs too); a no-op when all is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,9 +4,12 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { copyApp, launch, paintWatchTool, shownWindow, sleep, startXvfb } from "./harness.mjs";
-import { stopTree } from "../../bench/lib/processTree.mjs";
-import { watchStart } from "../../bench/lib/xserver.mjs";
+import { stopTree } from "../../tools/launch/processTree.mjs";
+import { copyApp } from "../../tools/launch/resourceDirectory.mjs";
+import { sleep } from "../../tools/launch/wait.mjs";
+import { startXvfb } from "../../tools/launch/xserver.mjs";
+import { watchStart } from "../../tools/paint-watch/paintWatch.mjs";
+import { launch, paintWatchTool, shownWindow } from "./harness.mjs";
 
 test("paint_watch refuses a window that stays and waits for one that goes", async (t) => {
   const screen = await startXvfb();
