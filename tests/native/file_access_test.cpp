@@ -657,6 +657,18 @@ void setAcl(const fs::path& path, acl_type_t type, const char* text) {
 constexpr uid_t otherAccount = 65534;
 constexpr const char* defaultGrantingIt = "u::rwx,u:65534:r,g::-,m::r,o::-";
 
+// A viewer.sav holding "old" in a folder of its own below res/, with the access ACL `replaced`, under
+// the folder's default ACL `folderDefault` where one is given.
+fs::path savedWithAcl(const testing_support::TempFolder& temp, const std::string& folder,
+                      const char* folderDefault, const char* replaced) {
+  const fs::path relative = fs::path("res") / folder / "viewer.sav";
+  fs::create_directories(temp.path() / relative.parent_path());
+  if (folderDefault) setAcl(temp.path() / relative.parent_path(), ACL_TYPE_DEFAULT, folderDefault);
+  const fs::path file = temp.write(relative, "old");
+  setAcl(file, ACL_TYPE_ACCESS, replaced);
+  return file;
+}
+
 // A save leaves who may read the file as it was, to the last account named: the file that replaces it
 // has its ACL, not the one its folder's default ACL gives a new file.
 TEST_F(FileAccess, WriteKeepsTheAccessListOfTheFileItReplaces) {
@@ -675,11 +687,7 @@ TEST_F(FileAccess, WriteKeepsTheAccessListOfTheFileItReplaces) {
   for (bool withUnnamedFiles : {true, false}) {
     for (const auto& c : cases) {
       const std::string folder = std::to_string(++number);
-      const fs::path file = res() / folder / "viewer.sav";
-      fs::create_directories(file.parent_path());
-      if (c.folderDefault) setAcl(file.parent_path(), ACL_TYPE_DEFAULT, c.folderDefault);
-      temp.write(file.lexically_relative(temp.path()), "old");
-      setAcl(file, ACL_TYPE_ACCESS, c.replaced);
+      const fs::path file = savedWithAcl(temp, folder, c.folderDefault, c.replaced);
       const std::string before = aclText(file);
       unnamedFilesRefused = !withUnnamedFiles;
       Status status = write(folder + "/viewer.sav", "new");
@@ -728,11 +736,7 @@ TEST_F(FileAccess, ASaveIsNeverOpenToAnAccountTheReplacedFileIsClosedTo) {
   for (bool withUnnamedFiles : {true, false}) {
     for (const auto& c : cases) {
       const std::string folder = std::to_string(++number);
-      const fs::path file = res() / folder / "viewer.sav";
-      fs::create_directories(file.parent_path());
-      if (c.folderDefault) setAcl(file.parent_path(), ACL_TYPE_DEFAULT, c.folderDefault);
-      temp.write(file.lexically_relative(temp.path()), "old");
-      setAcl(file, ACL_TYPE_ACCESS, c.replaced);
+      const fs::path file = savedWithAcl(temp, folder, c.folderDefault, c.replaced);
       ASSERT_EQ(accountMayRead(otherAccount, file), c.accountMayRead) << folder;
       std::vector<bool> openWhenMade;
       fileMade = [&](int fd) { openWhenMade.push_back(accountMayRead(otherAccount, fd)); };
