@@ -83,6 +83,8 @@ void servePageRequest(WebKitURISchemeRequest* request, gpointer data) {
 // Disk work runs on a worker thread; the request, held till then, is finished back on the main loop.
 void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* scope = static_cast<const ResolvedPathScope*>(data);
+  // Shown with G_MESSAGES_DEBUG=viewer-page, as the page's own files are.
+  g_log("viewer-page", G_LOG_LEVEL_DEBUG, "serving %s", webkit_uri_scheme_request_get_uri(request));
   g_object_ref(request);
   runOnWorker(
       [asked = toHttpRequest(request, assetEndpoint), scope] { return handleAssetRequest(asked, *scope); },
