@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { emptyApp } from "../../tools/launch/resourceDirectory.mjs";
 import { waitFor } from "../../tools/launch/wait.mjs";
 import { startXvfb } from "../../tools/launch/xserver.mjs";
-import { bridgeProbe, closeWindow, launch, windowsOf } from "./harness.mjs";
+import { bridgeProbe, closeWindow, launch, windowsOf, xdotool } from "./harness.mjs";
 
 let xvfb;
 before(async () => (xvfb = await startXvfb()));
@@ -115,15 +115,24 @@ test("every bridge operation answers through the real call channel, refusals wit
     // Ctrl+click on mailto: links without a target, the second one on the line below: the injected
     // router opens each, once. The second link's address comes after any second opening of the first.
     const ctrlClick = (x, y) =>
-      execFileSync(
-        "xdotool",
-        ["mousemove", "--window", window.id, x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
-        { env: { ...process.env, DISPLAY: xvfb.display } },
+      xdotool(
+        xvfb.display,
+        "mousemove",
+        "--window",
+        window.id,
+        x,
+        y,
+        "keydown",
+        "ctrl",
+        "click",
+        "1",
+        "keyup",
+        "ctrl",
       );
     const opened = () => (existsSync(app.opened) ? readFileSync(app.opened, "utf8").trim().split("\n") : []);
-    ctrlClick("20", "16");
+    await ctrlClick("20", "16");
     await waitFor("the mail handler", () => opened().length > 0);
-    ctrlClick("20", "35");
+    await ctrlClick("20", "35");
     await waitFor("the second address", () => opened().includes("mailto:again@example.org"));
     assert.deepEqual(opened(), ["mailto:probe@example.org", "mailto:again@example.org"]);
 

@@ -6,11 +6,15 @@
 
 namespace shell {
 
+namespace {
+
 std::string withForwardSlashes(std::string_view path) {
   std::string result(path);
   std::replace(result.begin(), result.end(), '\\', '/');
   return result;
 }
+
+}  // namespace
 
 std::string withForwardSlashesBelow(const std::filesystem::path& folder, std::string_view path) {
   const std::string& kept = folder.native();

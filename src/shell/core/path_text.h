@@ -9,12 +9,10 @@
 namespace shell {
 
 // The text with every "\" turned into "/": both are separators, so both must name the same file on
-// every system, and the path that is checked is the path that is opened.
-std::string withForwardSlashes(std::string_view path);
-
-// The text as withForwardSlashes makes it, except that a leading `folder` (the resource directory as
-// the system names it) followed by a separator or by nothing stays as it is: on Linux "\" is a
-// character of a folder's name, and only what is written below the folder is the page's own text.
+// every system, and the path that is checked is the path that is opened. A leading `folder` (the
+// resource directory as the system names it) followed by a separator or by nothing stays as it is: on
+// Linux "\" is a character of a folder's name, and only what is written below the folder is the page's
+// own text.
 std::string withForwardSlashesBelow(const std::filesystem::path& folder, std::string_view path);
 
 // Whether any component of the path, cut at "/" or "\", is "..".
